@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/LinkSettings.h"
+#include "link/Exchange.h"
+#include "link/SerialLink.h"
+
+#include <QDialog>
+
+// What every command window shares: while it loads it sets up its own port MSComm1 from the
+// link settings and opens it; it reports a time-out as "Communication Error." and a lost device
+// once; when it closes it closes its port, and the main window takes the device back only if
+// the port was still open then.
+class CommandWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CommandWindow(const LinkSettings &settings, QWidget *parent = nullptr,
+                           int inBufferSize = SerialLink::DefaultInBufferSize);
+
+    bool portOpenAtClose() const { return m_portOpenAtClose; }
+
+    void done(int result) override;
+
+protected:
+    const LinkSettings &linkSettings() const { return m_settings; }
+    SerialLink &port() { return *m_port; }
+    Exchange &exchange() { return *m_exchange; }
+
+private:
+    const LinkSettings &m_settings;
+    SerialLink *m_port;
+    Exchange *m_exchange;
+    bool m_portOpenAtClose = false;
+};

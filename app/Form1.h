@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/LinkSettings.h"
+
+#include <QWidget>
+
+class Exchange;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class SerialLink;
+
+// "VQ742 Sample": the link settings, the port, the firmware version learnt with WHO, and the
+// buttons that hand the port to each command window.
+class Form1 : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Form1(QWidget *parent = nullptr);
+    ~Form1() override;
+
+    const LinkSettings &linkSettings() const { return m_settings; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QComboBox *addSelector(const QString &objectName, const QStringList &items);
+    void onBaudPartPicked();
+    void onStationEdited();
+    void onPortButton();
+    bool openPort();
+    void showOpen();
+    void showClosed();
+    void onPortLost();
+    void onWhoFrame(const QByteArray &frame);
+    void runCommand(const QString &command);
+
+    LinkSettings m_settings;
+    SerialLink *m_port;
+    Exchange *m_exchange;
+    bool m_shownOpen = false;
+
+    QComboBox *m_cmbPort;
+    QComboBox *m_cmbBaud;
+    QComboBox *m_cmbParity;
+    QComboBox *m_cmbData;
+    QComboBox *m_cmbStop;
+    QComboBox *m_cmbProtocol;
+    QLineEdit *m_txt485ID;
+    QPushButton *m_cmdPortOpen;
+    QGroupBox *m_fraRead;
+    QGroupBox *m_fraWrite;
+    QLabel *m_lblFW_Ver;
+};

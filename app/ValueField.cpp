@@ -1,0 +1,23 @@
+#include "app/ValueField.h"
+
+#include <QLabel>
+
+QLabel *makeValueField(QWidget *parent, const QString &objectName, Qt::Alignment alignment)
+{
+    auto *field = new QLabel(parent);
+    field->setObjectName(objectName);
+    field->setTextFormat(Qt::PlainText);
+    field->setFrameShape(QFrame::Panel);
+    field->setFrameShadow(QFrame::Sunken);
+    field->setAlignment(alignment | Qt::AlignVCenter);
+    field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return field;
+}
+
+QLabel *makeCaption(QWidget *parent, const QString &text, QWidget *field)
+{
+    auto *caption = new QLabel(text, parent);
+    caption->setTextFormat(Qt::PlainText);
+    caption->setBuddy(field);
+    return caption;
+}

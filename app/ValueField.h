@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+class QLabel;
+class QWidget;
+
+// A bordered label used as a value field. It always shows plain text, whatever bytes a
+// controller sends, so nothing received is ever taken as markup.
+QLabel *makeValueField(QWidget *parent, const QString &objectName,
+                       Qt::Alignment alignment = Qt::AlignCenter);
+
+// A caption label for `field`, its buddy, so that screen readers and automation find the field
+// by its caption.
+QLabel *makeCaption(QWidget *parent, const QString &text, QWidget *field);

@@ -1,0 +1,166 @@
+#include "link/AnsiText.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <iconv.h>
+#endif
+
+#include <QSysInfo>
+
+#include <vector>
+
+int AnsiText::codePageFor(const QLocale &locale)
+{
+    switch (locale.language()) {
+    case QLocale::Korean:
+        return 949;
+    case QLocale::Japanese:
+        return 932;
+    case QLocale::Chinese:
+        if (locale.script() == QLocale::TraditionalChineseScript ||
+            locale.territory() == QLocale::Taiwan || locale.territory() == QLocale::HongKong ||
+            locale.territory() == QLocale::Macao)
+            return 950;
+        return 936;
+    case QLocale::Greek:
+        return 1253;
+    case QLocale::Turkish:
+    case QLocale::Azerbaijani:
+        return locale.script() == QLocale::CyrillicScript ? 1251 : 1254;
+    case QLocale::Hebrew:
+        return 1255;
+    case QLocale::Arabic:
+    case QLocale::Persian:
+    case QLocale::Urdu:
+        return 1256;
+    case QLocale::Estonian:
+    case QLocale::Latvian:
+    case QLocale::Lithuanian:
+        return 1257;
+    case QLocale::Thai:
+        return 874;
+    case QLocale::Vietnamese:
+        return 1258;
+    case QLocale::Polish:
+    case QLocale::Czech:
+    case QLocale::Slovak:
+    case QLocale::Hungarian:
+    case QLocale::Slovenian:
+    case QLocale::Croatian:
+    case QLocale::Romanian:
+    case QLocale::Albanian:
+    case QLocale::Bosnian:
+    case QLocale::Serbian:
+        return locale.script() == QLocale::CyrillicScript ? 1251 : 1250;
+    default:
+        break;
+    }
+    return locale.script() == QLocale::CyrillicScript ? 1251 : 1252;
+}
+
+#ifdef Q_OS_WIN
+
+int AnsiText::codePage()
+{
+    return static_cast<int>(GetACP());
+}
+
+QString AnsiText::decode(QByteArrayView bytes, int page)
+{
+    if (bytes.isEmpty())
+        return {};
+    const int size = static_cast<int>(bytes.size());
+    const int wide = MultiByteToWideChar(page, 0, bytes.data(), size, nullptr, 0);
+    std::vector<wchar_t> buffer(wide > 0 ? wide : 0);
+    MultiByteToWideChar(page, 0, bytes.data(), size, buffer.data(), wide);
+    return QString::fromWCharArray(buffer.data(), static_cast<qsizetype>(buffer.size()));
+}
+
+QByteArray AnsiText::encode(QStringView text, int page)
+{
+    if (text.isEmpty())
+        return {};
+    const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
+    const int size = static_cast<int>(text.size());
+    const int narrow = WideCharToMultiByte(page, 0, wide, size, nullptr, 0, nullptr, nullptr);
+    QByteArray result(narrow > 0 ? narrow : 0, '\0');
+    WideCharToMultiByte(page, 0, wide, size, result.data(), narrow, nullptr, nullptr);
+    return result;
+}
+
+#else
+
+namespace {
+constexpr const char *Utf16 =
+    QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
+
+QByteArray iconvName(int codePage)
+{
+    return "CP" + QByteArray::number(codePage);
+}
+
+// Converts with iconv; on an unconvertible sequence writes `replacement` and skips
+// `skipUnit` input bytes.
+QByteArray convert(const char *to, const char *from, QByteArrayView input,
+                   QByteArrayView replacement, qsizetype skipUnit)
+{
+    QByteArray output;
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return output;
+    std::vector<char> in(input.begin(), input.end());
+    char *inPtr = in.data();
+    size_t inLeft = in.size();
+    char buffer[1024];
+    while (inLeft > 0) {
+        char *outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        output.append(buffer, static_cast<qsizetype>(outPtr - buffer));
+        if (rc != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG)
+            continue;
+        // An invalid or incomplete sequence: mark it and go on after it.
+        output.append(replacement);
+        const size_t skip = std::min<size_t>(static_cast<size_t>(skipUnit), inLeft);
+        inPtr += skip;
+        inLeft -= skip;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    char *outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+    output.append(buffer, static_cast<qsizetype>(outPtr - buffer));
+    iconv_close(cd);
+    return output;
+}
+QByteArray replacementUtf16()
+{
+    const char16_t mark = u'\uFFFD';
+    return QByteArray(reinterpret_cast<const char *>(&mark), sizeof mark);
+}
+
+} // namespace
+
+int AnsiText::codePage()
+{
+    return codePageFor(QLocale::system());
+}
+
+QString AnsiText::decode(QByteArrayView bytes, int page)
+{
+    const QByteArray utf16 =
+        convert(Utf16, iconvName(page).constData(), bytes, replacementUtf16(), 1);
+    return QString(reinterpret_cast<const QChar *>(utf16.constData()), utf16.size() / 2);
+}
+
+QByteArray AnsiText::encode(QStringView text, int page)
+{
+    const QByteArrayView utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return convert(iconvName(page).constData(), Utf16, utf16, "?", 2);
+}
+
+#endif

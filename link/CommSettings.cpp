@@ -1,0 +1,60 @@
+#include "link/CommSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+CommSettings parseCommSettings(const QString &text)
+{
+    CommSettings result;
+    const QStringList parts = text.split(QLatin1Char(','));
+    bool ok = false;
+    if (parts.size() > 0) {
+        const qint32 baud = parts[0].trimmed().toInt(&ok);
+        if (ok && baud > 0)
+            result.baudRate = baud;
+    }
+    if (parts.size() > 1) {
+        const QString p = parts[1].trimmed().toUpper();
+        if (p == QLatin1String("N"))
+            result.parity = QSerialPort::NoParity;
+        else if (p == QLatin1String("E"))
+            result.parity = QSerialPort::EvenParity;
+        else if (p == QLatin1String("O"))
+            result.parity = QSerialPort::OddParity;
+        else if (p == QLatin1String("M"))
+            result.parity = QSerialPort::MarkParity;
+        else if (p == QLatin1String("S"))
+            result.parity = QSerialPort::SpaceParity;
+    }
+    if (parts.size() > 2) {
+        const int bits = parts[2].trimmed().toInt(&ok);
+        if (ok && bits >= 5 && bits <= 8)
+            result.dataBits = static_cast<QSerialPort::DataBits>(bits);
+    }
+    if (parts.size() > 3) {
+        const QString s = parts[3].trimmed();
+        if (s == QLatin1String("1"))
+            result.stopBits = QSerialPort::OneStop;
+        else if (s == QLatin1String("1.5"))
+            result.stopBits = QSerialPort::OneAndHalfStop;
+        else if (s == QLatin1String("2"))
+            result.stopBits = QSerialPort::TwoStop;
+    }
+    return result;
+}
+
+QString portDeviceName(int portNumber, const QString &programFolder)
+{
+    const QString com = QStringLiteral("COM%1").arg(portNumber);
+#ifdef Q_OS_WIN
+    Q_UNUSED(programFolder);
+    return com;
+#else
+    const QFileInfo entry(QDir(programFolder).filePath(com));
+    // A dangling link still names the device the technician meant; opening it reports why.
+    if (entry.exists() || entry.isSymLink())
+        return entry.absoluteFilePath();
+    return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
+#endif
+}

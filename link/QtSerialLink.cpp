@@ -1,0 +1,77 @@
+#include "link/QtSerialLink.h"
+
+#include "link/CommSettings.h"
+#include "link/ProgramFolder.h"
+
+QtSerialLink::QtSerialLink(QObject *parent) : SerialLink(parent)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &QtSerialLink::bytesArrived);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialLink::onError);
+}
+
+QtSerialLink::~QtSerialLink()
+{
+    m_port.close();
+}
+
+bool QtSerialLink::openDevice()
+{
+    const QString device = portDeviceName(commPort(), ProgramFolder::path());
+    const CommSettings line = parseCommSettings(settings());
+    m_port.setPortName(device);
+    m_port.setBaudRate(line.baudRate);
+    m_port.setParity(line.parity);
+    m_port.setDataBits(line.dataBits);
+    m_port.setStopBits(line.stopBits);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    m_port.setReadBufferSize(inBufferSize());
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        setErrorString(QStringLiteral("%1: %2").arg(device, m_port.errorString()));
+        m_port.clearError();
+        return false;
+    }
+    return true;
+}
+
+void QtSerialLink::closeDevice()
+{
+    m_port.close();
+    m_port.clearError();
+}
+
+bool QtSerialLink::isDeviceOpen() const
+{
+    return m_port.isOpen();
+}
+
+void QtSerialLink::writeBytes(const QByteArray &bytes)
+{
+    m_port.write(bytes);
+}
+
+QByteArray QtSerialLink::readWaiting()
+{
+    return m_port.readAll();
+}
+
+qint64 QtSerialLink::waitingCount() const
+{
+    return m_port.bytesAvailable();
+}
+
+void QtSerialLink::discardWaiting()
+{
+    m_port.clear(QSerialPort::Input);
+    m_port.readAll();
+}
+
+void QtSerialLink::onError(QSerialPort::SerialPortError error)
+{
+    // A vanished device (USB adapter pulled, far end of a pseudo-terminal closed) keeps
+    // reporting read errors for as long as the port stays open, so it is closed at once.
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
+        error == QSerialPort::DeviceNotFoundError || error == QSerialPort::PermissionError) {
+        if (m_port.isOpen())
+            deviceLost(QStringLiteral("%1: %2").arg(m_port.portName(), m_port.errorString()));
+    }
+}

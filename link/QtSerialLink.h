@@ -1,0 +1,28 @@
+#pragma once
+
+#include "link/SerialLink.h"
+
+#include <QSerialPort>
+
+// A SerialLink on a real device through QSerialPort.
+class QtSerialLink : public SerialLink
+{
+    Q_OBJECT
+public:
+    explicit QtSerialLink(QObject *parent = nullptr);
+    ~QtSerialLink() override;
+
+protected:
+    bool openDevice() override;
+    void closeDevice() override;
+    bool isDeviceOpen() const override;
+    void writeBytes(const QByteArray &bytes) override;
+    QByteArray readWaiting() override;
+    qint64 waitingCount() const override;
+    void discardWaiting() override;
+
+private:
+    void onError(QSerialPort::SerialPortError error);
+
+    QSerialPort m_port;
+};

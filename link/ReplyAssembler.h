@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+
+// Puts a reply together from the chunks the port delivers one notification at a time.
+//
+// Plain: a chunk that begins with STX starts a new frame, any other is appended.
+// Counted: only a chunk that begins with STX while nothing has been counted since the request
+// starts a new frame, so STX bytes inside data never restart it; every chunk adds its length to
+// the count.
+// Either way the frame is complete when a chunk ends in LF and, where an exact total is
+// demanded, the count equals it. The frame survives between requests until a new one starts.
+class ReplyAssembler
+{
+public:
+    enum class Variant { Plain, Counted };
+
+    // Sets the rules for the next reply and, for the counted variant, zeroes the count.
+    void expect(Variant variant, std::optional<qint32> exactTotal = std::nullopt);
+    // Stores a chunk; true when the frame is complete with it.
+    bool take(QByteArrayView chunk);
+
+    const QByteArray &frame() const { return m_frame; }
+    qint32 count() const { return m_count; }
+
+private:
+    Variant m_variant = Variant::Plain;
+    std::optional<qint32> m_exactTotal;
+    QByteArray m_frame;
+    qint32 m_count = 0;
+};
