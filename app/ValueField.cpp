@@ -11,6 +11,8 @@ QLabel *makeValueField(QWidget *parent, const QString &objectName, Qt::Alignment
     field->setFrameShadow(QFrame::Sunken);
     field->setAlignment(alignment | Qt::AlignVCenter);
     field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // An empty field keeps the height of one line of text.
+    field->setMinimumHeight(field->fontMetrics().height() + 2 * field->frameWidth() + 4);
     return field;
 }
 
