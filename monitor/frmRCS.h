@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/CommandWindow.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// "RCS": a copy of the controller's display, written to "DispScr.BMP" and shown.
+class frmRCS : public CommandWindow
+{
+    Q_OBJECT
+public:
+    explicit frmRCS(const LinkSettings &settings, QWidget *parent = nullptr);
+
+private:
+    void onRead();
+    void onChunkStored(qint32 receivedCount);
+    void onFrameCompleted(const QByteArray &frame);
+
+    QPushButton *m_read;
+    QPushButton *m_close;
+    QProgressBar *m_progress;
+    QLabel *m_picture;
+};

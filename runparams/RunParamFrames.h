@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+#include <span>
+
+// Register number 0 addresses every run-parameter register at once.
+inline constexpr int AllRunParams = 0;
+// A WRP acknowledgement is always this long.
+inline constexpr int WrpReplyLength = 18;
+
+// "RRP" for one register, or for all of them with register 0: 15 bytes.
+QByteArray buildRrpRequest(int stationId, int registerNumber);
+
+// 21 bytes for one register; for all n registers, 19 bytes around their n words.
+int rrpReplyLength(int registerNumber, int registerCount);
+
+// Words a WRP request carries: one for a single register, 16 for register 0 whatever the
+// controller's register count.
+int wrpWordCount(int registerNumber);
+
+// "WRP" with `words` (wrpWordCount of them), each high byte first.
+QByteArray buildWrpRequest(int stationId, int registerNumber, std::span<const quint16> words);
+
+// The register number echoed at bytes 11 to 14: non-zero in a one-register reply, 0 in the
+// all-register reply. Nothing when the reply is too short to hold it.
+std::optional<qint32> rrpRegisterEcho(QByteArrayView reply);
+
+// Word i (from 0) of an RRP reply; nothing when the reply stops before it.
+std::optional<quint16> rrpWordAt(QByteArrayView reply, int i);
+
+// Whether the reply echoes "RRP", which tells a read reply from a WRP acknowledgement.
+bool isRrpReply(QByteArrayView reply);

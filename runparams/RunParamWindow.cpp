@@ -1,0 +1,95 @@
+#include "runparams/RunParamWindow.h"
+
+#include "app/Messages.h"
+#include "app/ValueField.h"
+#include "link/NumberText.h"
+#include "runparams/RunParamFrames.h"
+#include "runparams/RunParamRegisters.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+RunParamWindow::RunParamWindow(const LinkSettings &settings, QWidget *parent,
+                               const QString &emptySelectorMessage)
+    : CommandWindow(settings, parent), m_registerCount(runParamCount(settings.firmwareVersion)),
+      m_emptySelectorMessage(emptySelectorMessage)
+{
+    m_regNo = new QComboBox(this);
+    m_regNo->setObjectName(QStringLiteral("cmbRegNo"));
+    // When editing finishes on a text that matches an item, the combo box makes that item
+    // current and reports it as activated. Our handlers run in connection order around the
+    // combo box's own, so they mark that activation as typing rather than a pick.
+    auto *edit = new QLineEdit(m_regNo);
+    connect(edit, &QLineEdit::editingFinished, this, [this] { m_typedTextMatching = true; });
+    m_regNo->setLineEdit(edit);
+    connect(edit, &QLineEdit::editingFinished, this, [this] { m_typedTextMatching = false; });
+    m_regNo->setCompleter(nullptr);
+    m_regNo->setInsertPolicy(QComboBox::NoInsert);
+    m_regNo->setMaxVisibleItems(MaxRunParamCount);
+    for (int r = 1; r <= m_registerCount; ++r)
+        m_regNo->addItem(QString::number(r));
+    m_regNo->setCurrentIndex(-1);
+    m_regNo->clearEditText();
+
+    m_description = makeValueField(this, QStringLiteral("lblDescription"), Qt::AlignLeft);
+    m_read = new QPushButton(QStringLiteral("Read"), this);
+    m_read->setObjectName(QStringLiteral("cmdRead"));
+    m_readValue = makeValueField(this, QStringLiteral("lblReadValue"), Qt::AlignCenter);
+    m_realValue = makeValueField(this, QStringLiteral("lblRealValue"), Qt::AlignCenter);
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close->setObjectName(QStringLiteral("cmdClose"));
+    m_close->setAutoDefault(false);
+
+    connect(m_regNo, &QComboBox::activated, this, &RunParamWindow::onRegisterPicked);
+    connect(m_read, &QPushButton::clicked, this, &RunParamWindow::onRead);
+    connect(m_close, &QPushButton::clicked, this, &RunParamWindow::accept);
+}
+
+bool RunParamWindow::selectorEmpty() const
+{
+    return m_regNo->currentText().isEmpty();
+}
+
+double RunParamWindow::selectorNumber() const
+{
+    return readNumber(m_regNo->currentText());
+}
+
+void RunParamWindow::requestRegister(int registerNumber)
+{
+    exchange().sendFixedLength(buildRrpRequest(linkSettings().stationId, registerNumber),
+                               rrpReplyLength(registerNumber, m_registerCount));
+}
+
+void RunParamWindow::showOneRegister(QByteArrayView reply)
+{
+    const std::optional<quint16> word = rrpWordAt(reply, 0);
+    if (!word)
+        return;
+    m_readValue->setText(QString::number(*word));
+    m_realValue->setText(runParamRealText(selectorNumber(), *word));
+}
+
+void RunParamWindow::onRead()
+{
+    if (selectorEmpty()) {
+        Messages::show(this, m_emptySelectorMessage);
+        return;
+    }
+    m_readValue->clear();
+    m_realValue->clear();
+    if (!port().portOpen())
+        return;
+    requestRegister(roundToInt32(selectorNumber()));
+}
+
+void RunParamWindow::onRegisterPicked(int index)
+{
+    if (m_typedTextMatching || index < 0 || index >= MaxRunParamCount)
+        return;
+    const RunParamRegister &reg = RunParamRegisterTable[index];
+    // Registers without a description of their own go by their All Read row name.
+    m_description->setText(QString::fromLatin1(*reg.description ? reg.description : reg.rowLabel));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/CommandWindow.h"
+
+#include <QByteArrayView>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// What the run-parameter read and write windows share: the register selector with its
+// Description, the "Read" button and the one-register Read Value and Real Value fields. Each
+// window lays these out and reads its replies in its own way.
+class RunParamWindow : public CommandWindow
+{
+    Q_OBJECT
+protected:
+    // `emptySelectorMessage` is what "Read" says when no register is given.
+    RunParamWindow(const LinkSettings &settings, QWidget *parent,
+                   const QString &emptySelectorMessage);
+
+    int registerCount() const { return m_registerCount; }
+    bool selectorEmpty() const;
+    // The selector's text by the number-entry rule, fraction kept.
+    double selectorNumber() const;
+    // Sends the RRP request for one register, or for all with 0, if the port is open.
+    void requestRegister(int registerNumber);
+    // Word 0 of the reply, scaled by the register the selector shows now.
+    void showOneRegister(QByteArrayView reply);
+
+    QComboBox *m_regNo;
+    QLabel *m_description;
+    QPushButton *m_read;
+    QLabel *m_readValue;
+    QLabel *m_realValue;
+    QPushButton *m_close;
+
+private:
+    void onRead();
+    void onRegisterPicked(int index);
+
+    // Fixed while the window is open, from the firmware version it opened with.
+    const int m_registerCount;
+    const QString m_emptySelectorMessage;
+    // Set while the selector turns typed text into a pick of the matching item, which must
+    // leave the Description alone.
+    bool m_typedTextMatching = false;
+};

@@ -1,0 +1,132 @@
+#include "runparams/frmRRP.h"
+
+#include "app/ValueField.h"
+#include "app/WindowMetrics.h"
+#include "runparams/RunParamFrames.h"
+#include "runparams/RunParamRegisters.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+// Window and "All Read" frame heights in twips, for 13 and for 16 registers.
+struct Heights
+{
+    int window;
+    int allReadFrame;
+};
+constexpr Heights Heights13 = {8385, 5535};
+constexpr Heights Heights16 = {9480, 6615};
+} // namespace
+
+frmRRP::frmRRP(const LinkSettings &settings, QWidget *parent)
+    : RunParamWindow(settings, parent, QStringLiteral("Select RegNo."))
+{
+    setObjectName(QStringLiteral("frmRRP"));
+    setWindowTitle(QStringLiteral("RRP"));
+
+    m_fraOneRead = new QGroupBox(QStringLiteral("One Read"), this);
+    m_fraOneRead->setObjectName(QStringLiteral("fraOneRead"));
+    m_read->setDefault(true);
+    m_description->setMinimumWidth(180);
+    m_readValue->setMinimumWidth(90);
+    m_realValue->setMinimumWidth(90);
+    auto *oneRead = new QGridLayout(m_fraOneRead);
+    oneRead->addWidget(makeCaption(m_fraOneRead, QStringLiteral("RegNo"), m_regNo), 0, 0);
+    oneRead->addWidget(m_regNo, 1, 0);
+    oneRead->addWidget(makeCaption(m_fraOneRead, QStringLiteral("Description"), m_description), 0,
+                       1);
+    oneRead->addWidget(m_description, 1, 1);
+    oneRead->addWidget(m_read, 1, 2);
+    oneRead->addWidget(makeCaption(m_fraOneRead, QStringLiteral("Read Value"), m_readValue), 2, 0);
+    oneRead->addWidget(m_readValue, 3, 0);
+    oneRead->addWidget(makeCaption(m_fraOneRead, QStringLiteral("Real Value"), m_realValue), 2, 1);
+    oneRead->addWidget(m_realValue, 3, 1);
+    oneRead->setColumnStretch(1, 1);
+
+    m_fraAllRead = new QGroupBox(QStringLiteral("All Read"), this);
+    m_fraAllRead->setObjectName(QStringLiteral("fraAllRead"));
+    m_allRead = new QPushButton(QStringLiteral("All Read"), m_fraAllRead);
+    m_allRead->setObjectName(QStringLiteral("cmdAllRead"));
+    auto *allRead = new QGridLayout(m_fraAllRead);
+    allRead->setVerticalSpacing(2);
+    allRead->addWidget(m_allRead, 0, 0, Qt::AlignLeft);
+    auto *readHeader = new QLabel(QStringLiteral("Read Value"), m_fraAllRead);
+    readHeader->setObjectName(QStringLiteral("lblReadValueHeader"));
+    readHeader->setAlignment(Qt::AlignCenter);
+    auto *realHeader = new QLabel(QStringLiteral("Real Value"), m_fraAllRead);
+    realHeader->setObjectName(QStringLiteral("lblRealValueHeader"));
+    realHeader->setAlignment(Qt::AlignCenter);
+    allRead->addWidget(readHeader, 0, 1, Qt::AlignBottom);
+    allRead->addWidget(realHeader, 0, 2, Qt::AlignBottom);
+    for (const RunParamRegister &reg : RunParamRegisterTable) {
+        const QString number = QString::number(reg.number);
+        Row row;
+        row.readValue = makeValueField(m_fraAllRead, QStringLiteral("lblAllReadValue") + number,
+                                       Qt::AlignRight);
+        row.realValue = makeValueField(m_fraAllRead, QStringLiteral("lblAllRealValue") + number,
+                                       Qt::AlignRight);
+        row.label = makeCaption(m_fraAllRead, QString::fromLatin1(reg.rowLabel), row.readValue);
+        row.label->setObjectName(QStringLiteral("lblAllReadName") + number);
+        row.realValue->setAccessibleName(row.label->text() + QStringLiteral(" Real Value"));
+        row.readValue->setMinimumWidth(90);
+        row.realValue->setMinimumWidth(90);
+        allRead->addWidget(row.label, reg.number, 0);
+        allRead->addWidget(row.readValue, reg.number, 1);
+        allRead->addWidget(row.realValue, reg.number, 2);
+        const bool present = reg.number <= registerCount();
+        row.label->setVisible(present);
+        row.readValue->setVisible(present);
+        row.realValue->setVisible(present);
+        m_rows.append(row);
+    }
+    allRead->setRowStretch(MaxRunParamCount + 1, 1);
+    allRead->setColumnStretch(1, 1);
+    allRead->setColumnStretch(2, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_fraOneRead);
+    layout->addWidget(m_fraAllRead);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    const Heights heights = registerCount() == MaxRunParamCount ? Heights16 : Heights13;
+    m_fraAllRead->setFixedHeight(twipsToPixelsY(this, heights.allReadFrame));
+    setFixedHeight(twipsToPixelsY(this, heights.window));
+
+    connect(m_allRead, &QPushButton::clicked, this, &frmRRP::onAllRead);
+    connect(&exchange(), &Exchange::blockReceived, this, &frmRRP::onBlockReceived);
+}
+
+void frmRRP::onAllRead()
+{
+    requestRegister(AllRunParams);
+}
+
+void frmRRP::onBlockReceived(const QByteArray &reply)
+{
+    const std::optional<qint32> echo = rrpRegisterEcho(reply);
+    if (!echo)
+        return;
+    if (*echo != AllRunParams) {
+        showOneRegister(reply);
+        return;
+    }
+    for (int r = 1; r <= registerCount(); ++r) {
+        // A reply cut short by a newer request fills only the rows whose words arrived.
+        const std::optional<quint16> word = rrpWordAt(reply, r - 1);
+        if (!word)
+            return;
+        const Row &row = m_rows[r - 1];
+        row.readValue->setText(QString::number(*word));
+        row.realValue->setText(runParamRealText(r, *word));
+    }
+}

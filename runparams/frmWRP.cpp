@@ -1,0 +1,88 @@
+#include "runparams/frmWRP.h"
+
+#include "app/Messages.h"
+#include "app/ValueField.h"
+#include "link/NumberText.h"
+#include "runparams/RunParamFrames.h"
+#include "runparams/RunParamRegisters.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <array>
+#include <limits>
+
+frmWRP::frmWRP(const LinkSettings &settings, QWidget *parent)
+    : RunParamWindow(settings, parent, QStringLiteral("Input RegNo."))
+{
+    setObjectName(QStringLiteral("frmWRP"));
+    setWindowTitle(QStringLiteral("WRP"));
+
+    m_writeValue = new QLineEdit(this);
+    m_writeValue->setObjectName(QStringLiteral("txtWriteValue"));
+    m_writeValue->setAlignment(Qt::AlignCenter);
+    m_write = new QPushButton(QStringLiteral("Write"), this);
+    m_write->setObjectName(QStringLiteral("cmdWrite"));
+    m_description->setMinimumWidth(180);
+    m_readValue->setMinimumWidth(90);
+    m_realValue->setMinimumWidth(90);
+
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(makeCaption(this, QStringLiteral("RegNo"), m_regNo), 0, 0);
+    layout->addWidget(m_regNo, 1, 0);
+    layout->addWidget(makeCaption(this, QStringLiteral("Description"), m_description), 0, 1, 1, 2);
+    layout->addWidget(m_description, 1, 1, 1, 2);
+    layout->addWidget(makeCaption(this, QStringLiteral("Read Value"), m_readValue), 2, 1);
+    layout->addWidget(makeCaption(this, QStringLiteral("Real Value"), m_realValue), 2, 2);
+    layout->addWidget(m_read, 3, 0);
+    layout->addWidget(m_readValue, 3, 1);
+    layout->addWidget(m_realValue, 3, 2);
+    layout->addWidget(makeCaption(this, QStringLiteral("Write Value"), m_writeValue), 4, 1, 1, 2);
+    layout->addWidget(m_write, 5, 0);
+    layout->addWidget(m_writeValue, 5, 1, 1, 2);
+    layout->addWidget(m_close, 6, 0, 1, 3);
+    layout->setColumnStretch(1, 1);
+    layout->setColumnStretch(2, 1);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_write, &QPushButton::clicked, this, &frmWRP::onWrite);
+    connect(&exchange(), &Exchange::blockReceived, this, &frmWRP::onBlockReceived);
+}
+
+void frmWRP::onWrite()
+{
+    if (selectorEmpty()) {
+        Messages::show(this, QStringLiteral("Select RegNo."));
+        return;
+    }
+    const double number = selectorNumber();
+    const std::int32_t registerNumber = roundToInt32(number);
+    // One value cannot fill the 16 words a write of every register needs.
+    if (registerNumber == AllRunParams) {
+        Messages::show(this, QStringLiteral("Select a single RegNo. to write (not 0)."));
+        return;
+    }
+    const std::int32_t raw = runParamRawFromEntry(number, m_writeValue->text());
+    if (raw < 0 || raw > std::numeric_limits<quint16>::max()) {
+        Messages::show(this,
+                       QStringLiteral("Write Value out of range: %1 ~ %2")
+                           .arg(runParamRealText(number, 0),
+                                runParamRealText(number, std::numeric_limits<quint16>::max())));
+        return;
+    }
+    if (!port().portOpen())
+        return;
+    const std::array<quint16, 1> words = {static_cast<quint16>(raw)};
+    exchange().sendFixedLength(buildWrpRequest(linkSettings().stationId, registerNumber, words),
+                               WrpReplyLength);
+}
+
+void frmWRP::onBlockReceived(const QByteArray &reply)
+{
+    // Only a read reply carries a value; the WRP acknowledgement changes nothing.
+    if (isRrpReply(reply))
+        showOneRegister(reply);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "FaultPlan.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vq742sim {
+
+// The faults in force: those given on the command line and those in the control file,
+// which is read afresh before every reply so that a test can change it between requests.
+// A "once" fault is used up by the reply it applies to: it is dropped from the list, and
+// its line is removed from the control file.
+class FaultControl
+{
+public:
+    FaultControl(std::vector<Fault> standing, std::string controlPath);
+
+    // The faults for a reply to `letters`; problems with the file go to `warnings`.
+    std::vector<Fault> take(std::string_view letters, std::vector<std::string> &warnings);
+
+private:
+    std::vector<Fault> m_standing;
+    std::string m_controlPath;
+};
+
+} // namespace vq742sim

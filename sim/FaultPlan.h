@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Bytes.h"
+#include "Responder.h"
+
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vq742sim {
+
+enum class FaultKind {
+    NoReply,
+    Cut,
+    Chunks,
+    DelayBefore,
+    DelayInside,
+    Garbage,
+    StxLfInData,
+    HangUp
+};
+
+// One line of fault control, e.g. "once RCS chunks 5,30* 20".
+struct Fault
+{
+    FaultKind kind = FaultKind::NoReply;
+    bool once = false;
+    std::string command;  // empty: every command
+    int bytes = 0;        // cut, garbage, hangup, delay-inside: a byte count
+    int milliseconds = 0; // delay-before, delay-inside, chunks: a pause
+    std::vector<int> chunkSizes;
+    bool repeatLastChunk = false;
+    bool randomChunks = false;
+};
+
+inline constexpr int DefaultChunkGapMs = 20;
+
+struct FaultLine
+{
+    bool blank = false; // empty or a # comment
+    Fault fault;
+    std::string error; // set when the line is not understood
+};
+
+FaultLine parseFaultLine(std::string_view line);
+
+bool faultApplies(const Fault &fault, std::string_view letters);
+
+// A pause in the reply before the byte at offset.
+struct Break
+{
+    std::size_t offset = 0;
+    int pauseMs = 0;
+};
+
+struct TransmitPlan
+{
+    bool silent = false;
+    int delayBeforeMs = 0;
+    Bytes bytes;               // what goes on the line, garbage included
+    std::vector<Break> breaks; // ascending offsets within bytes, none at 0 or at the end
+    bool hangUpAfter = false;
+};
+
+// All byte counts of the faults count the bytes as sent, garbage included.
+TransmitPlan planTransmission(const Reply &reply, std::span<const Fault> faults, std::mt19937 &rng);
+
+} // namespace vq742sim

@@ -1,0 +1,172 @@
+#include "SimServer.h"
+
+#include "Responder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+namespace vq742sim {
+
+namespace {
+
+// A controller drops a request that stops arriving part-way after this much silence.
+constexpr auto RequestIdleDrop = std::chrono::milliseconds(300);
+constexpr int PollMs = 250;
+constexpr int BitsPerByte = 10;
+constexpr auto PaceSlice = std::chrono::milliseconds(5);
+
+// Sleeps in short steps so that a stop request is noticed.
+bool sleepFor(std::chrono::milliseconds duration, const std::atomic<bool> &stop)
+{
+    const auto until = std::chrono::steady_clock::now() + duration;
+    while (!stop && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            std::chrono::milliseconds(50), until - std::chrono::steady_clock::now()));
+    return !stop;
+}
+
+} // namespace
+
+SimServer::SimServer(const SimOptions &options, SerialLine &line)
+    : m_options(options), m_line(line), m_model(options.firmware),
+      m_faults(options.faults, options.controlPath), m_rng(options.seed), m_modelTime(Clock::now()),
+      m_lastReceived(Clock::now())
+{}
+
+void SimServer::log(const std::string &text) const
+{
+    std::fprintf(stderr, "vq742-sim: %s\n", text.c_str());
+}
+
+void SimServer::logBytes(const char *direction, std::span<const std::uint8_t> bytes) const
+{
+    if (!m_options.verbose)
+        return;
+    std::string hex;
+    hex.reserve(bytes.size() * 3);
+    for (const std::uint8_t b : bytes) {
+        constexpr char digits[] = "0123456789ABCDEF";
+        hex += ' ';
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    std::fprintf(stderr, "vq742-sim: %s %zu bytes:%s\n", direction, bytes.size(), hex.c_str());
+}
+
+int SimServer::run(const std::atomic<bool> &stop)
+{
+    while (!stop) {
+        const bool pending = m_framer.hasPartial();
+        const auto wait = m_line.waitReadable(pending ? 50 : PollMs);
+        if (wait == SerialLine::Wait::Failed) {
+            log("the line failed");
+            return 1;
+        }
+        if (wait == SerialLine::Wait::Readable) {
+            const Bytes bytes = m_line.readAvailable();
+            m_lastReceived = Clock::now();
+            const int baud = m_options.requiredBaud;
+            if (baud != 0 && !m_line.isDevice() && m_line.lineBaud() != baud) {
+                logBytes("ignored at a mismatched line speed", bytes);
+                continue;
+            }
+            m_framer.feed(bytes);
+            while (const auto frame = m_framer.next())
+                handleFrame(*frame, stop);
+        } else if (pending && Clock::now() - m_lastReceived > RequestIdleDrop) {
+            if (const auto frame = m_framer.flushIdle()) {
+                handleFrame(*frame, stop);
+                while (const auto next = m_framer.next())
+                    handleFrame(*next, stop);
+            }
+        }
+    }
+    return 0;
+}
+
+void SimServer::handleFrame(const Bytes &frame, const std::atomic<bool> &stop)
+{
+    logBytes("RX", frame);
+    const auto now = Clock::now();
+    m_model.advance(std::chrono::duration<double>(now - m_modelTime).count());
+    m_modelTime = now;
+
+    const auto reply = answerRequest(m_model, m_options.stations, frame);
+    if (!reply)
+        return;
+    std::vector<std::string> warnings;
+    const std::string letters(frame.begin() + 4, frame.begin() + 7);
+    const std::vector<Fault> faults = m_faults.take(letters, warnings);
+    for (const std::string &w : warnings)
+        log(w);
+    const TransmitPlan plan = planTransmission(*reply, faults, m_rng);
+    if (plan.silent) {
+        log("no reply to " + letters + " (fault)");
+        return;
+    }
+    send(plan, stop);
+}
+
+bool SimServer::send(const TransmitPlan &plan, const std::atomic<bool> &stop)
+{
+    if (plan.delayBeforeMs > 0 && !sleepFor(std::chrono::milliseconds(plan.delayBeforeMs), stop))
+        return false;
+    std::size_t at = 0;
+    bool ok = true;
+    for (std::size_t i = 0; ok && i <= plan.breaks.size(); ++i) {
+        const std::size_t end = i < plan.breaks.size() ? plan.breaks[i].offset : plan.bytes.size();
+        ok = writePaced(std::span(plan.bytes).subspan(at, end - at), stop);
+        if (ok && i < plan.breaks.size()) {
+            m_line.drain();
+            ok = sleepFor(std::chrono::milliseconds(plan.breaks[i].pauseMs), stop);
+        }
+        at = end;
+    }
+    logBytes(ok ? "TX" : "TX broken off", std::span(plan.bytes).subspan(0, at));
+    if (!ok)
+        log("the line did not take the reply");
+    if (plan.hangUpAfter) {
+        m_line.drain();
+        std::string error;
+        if (!m_line.hangUp(error)) {
+            log("hang-up: " + error);
+            return false;
+        }
+        m_framer.clear();
+        log("hung up; now " + m_line.description());
+    }
+    return ok;
+}
+
+bool SimServer::writePaced(std::span<const std::uint8_t> bytes, const std::atomic<bool> &stop)
+{
+    int baud = 0;
+    if (m_options.pacing == Pacing::Fixed)
+        baud = m_options.paceBaud;
+    else if (m_options.pacing == Pacing::Line && !m_line.isDevice())
+        baud = m_line.lineBaud();
+    if (baud <= 0)
+        return m_line.write(bytes);
+
+    // Written in slices against a fixed start so the average rate stays exact.
+    const double bytesPerSecond = static_cast<double>(baud) / BitsPerByte;
+    const auto sliceBytes = std::max<std::size_t>(
+        1, static_cast<std::size_t>(bytesPerSecond *
+                                    std::chrono::duration<double>(PaceSlice).count()));
+    const auto start = Clock::now();
+    for (std::size_t done = 0; done < bytes.size();) {
+        if (stop)
+            return false;
+        const std::size_t n = std::min(sliceBytes, bytes.size() - done);
+        if (!m_line.write(bytes.subspan(done, n)))
+            return false;
+        done += n;
+        std::this_thread::sleep_until(
+            start + std::chrono::duration_cast<Clock::duration>(
+                        std::chrono::duration<double>(static_cast<double>(done) / bytesPerSecond)));
+    }
+    return true;
+}
+
+} // namespace vq742sim

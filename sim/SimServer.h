@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ControllerModel.h"
+#include "FaultControl.h"
+#include "RequestFramer.h"
+#include "SerialLine.h"
+#include "SimOptions.h"
+
+#include <atomic>
+#include <chrono>
+#include <random>
+
+namespace vq742sim {
+
+// Reads requests from the line, answers them, and sends the replies paced and faulted
+// as asked. One request at a time, as a controller on a half-duplex line.
+class SimServer
+{
+public:
+    SimServer(const SimOptions &options, SerialLine &line);
+
+    // Runs until `stop` is set or the line fails; returns the process exit code.
+    int run(const std::atomic<bool> &stop);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void handleFrame(const Bytes &frame, const std::atomic<bool> &stop);
+    bool send(const TransmitPlan &plan, const std::atomic<bool> &stop);
+    bool writePaced(std::span<const std::uint8_t> bytes, const std::atomic<bool> &stop);
+    void log(const std::string &text) const;
+    void logBytes(const char *direction, std::span<const std::uint8_t> bytes) const;
+
+    const SimOptions &m_options;
+    SerialLine &m_line;
+    ControllerModel m_model;
+    RequestFramer m_framer;
+    FaultControl m_faults;
+    std::mt19937 m_rng;
+    Clock::time_point m_modelTime;
+    Clock::time_point m_lastReceived;
+};
+
+} // namespace vq742sim

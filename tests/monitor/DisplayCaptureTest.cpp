@@ -1,0 +1,188 @@
+#include "monitor/DisplayCapture.h"
+#include "monitor/CaptureFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+class DisplayCaptureTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pixelColours_data();
+    void pixelColours();
+    void fileHeader();
+    void progress_data();
+    void progress();
+    void pixelsAreTakenFromTheirPlaceInTheFrame();
+    void requestFrame();
+    void fileReplacesAnOlderOneAndReadsBackBottomRowFirst();
+    void failedWrite_data();
+    void failedWrite();
+};
+
+namespace {
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+// Every pixel a different colour from its neighbours: row r, column c gets (r * 7 + c) % 256.
+QByteArray patternPixels()
+{
+    QByteArray pixels(DisplayCapture::PixelCount, '\0');
+    for (int r = 0; r < DisplayCapture::Height; ++r) {
+        for (int c = 0; c < DisplayCapture::Width; ++c)
+            pixels[r * DisplayCapture::Width + c] = char((r * 7 + c) % 256);
+    }
+    return pixels;
+}
+} // namespace
+
+void DisplayCaptureTest::pixelColours_data()
+{
+    QTest::addColumn<int>("pixel");
+    QTest::addColumn<QByteArray>("blueGreenRed");
+    QTest::newRow("red bits") << 224 << bytes({63, 31, 255});
+    QTest::newRow("green bits") << 28 << bytes({63, 255, 31});
+    QTest::newRow("blue bits") << 3 << bytes({255, 31, 31});
+    QTest::newRow("0 is dark, not black") << 0 << bytes({63, 31, 31});
+    QTest::newRow("255 is white") << 255 << bytes({255, 255, 255});
+    // 010 010 01: the third red and green level, the second blue one.
+    QTest::newRow("middle levels") << 0x49 << bytes({127, 95, 95});
+}
+
+void DisplayCaptureTest::pixelColours()
+{
+    QFETCH(int, pixel);
+    QFETCH(QByteArray, blueGreenRed);
+    // Three pixels so that each one's bytes are seen to land in their own place.
+    QCOMPARE(bitmapPixelData(bytes({255, pixel, 0})),
+             bytes({255, 255, 255}) + blueGreenRed + bytes({63, 31, 31}));
+}
+
+void DisplayCaptureTest::fileHeader()
+{
+    const QByteArray expected = QByteArray::fromHex("424D"
+                                                    "36840300"
+                                                    "0000"
+                                                    "0000"
+                                                    "36000000"
+                                                    "28000000"
+                                                    "40010000"
+                                                    "F0000000"
+                                                    "0100"
+                                                    "1800"
+                                                    "00000000"
+                                                    "00840300"
+                                                    "130B0000"
+                                                    "130B0000"
+                                                    "00000000"
+                                                    "00000000");
+    QCOMPARE(bitmapFileHeader().toHex(), expected.toHex());
+}
+
+void DisplayCaptureTest::progress_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("nothing") << 0 << 0;
+    QTest::newRow("header only") << 11 << 0;
+    QTest::newRow("just under 1 %") << 768 << 0;
+    QTest::newRow("1 %") << 769 << 1;
+    QTest::newRow("half") << 38407 << 50;
+    QTest::newRow("one byte short") << 76813 << 99;
+    QTest::newRow("all") << 76814 << 100;
+    QTest::newRow("more than expected") << 80000 << 100;
+    QTest::newRow("count held at its limit") << 2147483647 << 100;
+}
+
+void DisplayCaptureTest::progress()
+{
+    QFETCH(int, count);
+    QFETCH(int, percent);
+    QCOMPARE(captureProgress(count), percent);
+}
+
+void DisplayCaptureTest::pixelsAreTakenFromTheirPlaceInTheFrame()
+{
+    const QByteArray pixels = patternPixels();
+    const QByteArray frame = QByteArray("\x02"
+                                        "001RCS,OK,") +
+                             pixels + "\x03\r\n";
+    QCOMPARE(frame.size(), 76814);
+    QVERIFY(capturePixels(frame) == QByteArrayView(pixels));
+    QVERIFY(capturePixels(frame.left(76810)).isEmpty());
+}
+
+void DisplayCaptureTest::requestFrame()
+{
+    QCOMPARE(buildRcsRequest(7), QByteArray("\x02"
+                                            "007RCS\x03\r\n"));
+}
+
+void DisplayCaptureTest::fileReplacesAnOlderOneAndReadsBackBottomRowFirst()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("DispScr.BMP"));
+    {
+        QFile older(path);
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write(QByteArray(300000, 'x'));
+    }
+    const QByteArray pixels = patternPixels();
+    QCOMPARE(writeCaptureFile(path, pixels), std::nullopt);
+
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray file = written.readAll();
+    QCOMPARE(file.size(), 230454);
+    QCOMPARE(file.left(54), bitmapFileHeader());
+
+    // A bitmap reader shows the first row received at the bottom.
+    QImage image;
+    QVERIFY(image.load(path));
+    QCOMPARE(image.size(), QSize(320, 240));
+    const auto expectedColour = [&](int received) {
+        const PixelColour c = pixelColour(quint8(pixels[received]));
+        return QColor(c.red, c.green, c.blue);
+    };
+    QCOMPARE(image.pixelColor(0, 239), expectedColour(0));
+    QCOMPARE(image.pixelColor(319, 239), expectedColour(319));
+    QCOMPARE(image.pixelColor(0, 238), expectedColour(320));
+    QCOMPARE(image.pixelColor(5, 0), expectedColour(239 * 320 + 5));
+}
+
+void DisplayCaptureTest::failedWrite_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<int>("errorNumber");
+    QTest::newRow("the folder is missing") << QStringLiteral("missing") << 5;
+    QTest::newRow("a folder stands in the file's place") << QStringLiteral("folder") << 9;
+}
+
+void DisplayCaptureTest::failedWrite()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(int, errorNumber);
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("DispScr.BMP"));
+    if (obstacle == QLatin1String("missing"))
+        path = folder.filePath(QStringLiteral("gone/DispScr.BMP"));
+    else
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("DispScr.BMP")));
+
+    const std::optional<QString> message = writeCaptureFile(path, patternPixels());
+    QVERIFY(message);
+    const QRegularExpression shape(QStringLiteral("^\\[%1\\] \\S.*$").arg(errorNumber));
+    QVERIFY2(shape.match(*message).hasMatch(), qPrintable(*message));
+}
+
+QTEST_MAIN(DisplayCaptureTest)
+#include "DisplayCaptureTest.moc"

@@ -1,0 +1,148 @@
+// The simulator on a real pseudo-terminal, reached through its link with a plain serial port.
+#include "SimulatorProcess.h"
+
+#include <QDeadlineTimer>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray frame(const char *station, const char *command, const QByteArray &fields = {})
+{
+    return QByteArray(1, '\x02') + station + command + fields + "\x03\r\n";
+}
+
+// Reads until `length` bytes have come, or, with length 0, until a chunk ends in LF. The
+// deadline only keeps a broken simulator from hanging the test.
+QByteArray receive(QSerialPort &port, int length, int *chunks = nullptr)
+{
+    QByteArray data;
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        if (length > 0 ? data.size() >= length : data.endsWith('\n'))
+            break;
+        if (port.bytesAvailable() == 0 && !port.waitForReadyRead(int(deadline.remainingTime())))
+            break;
+        data += port.readAll();
+        if (chunks)
+            ++*chunks;
+    }
+    return data;
+}
+
+} // namespace
+
+class TestSimSmoke : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void repliesOverThePty_data();
+    void repliesOverThePty();
+    void otherStationsAreIgnored();
+    void faultsFromTheControlFile();
+
+private:
+    bool openPort(qint32 baud = 115200);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<SimulatorProcess> m_sim;
+    QSerialPort m_port;
+};
+
+void TestSimSmoke::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_sim = std::make_unique<SimulatorProcess>(
+        m_dir.path(), 3, QStringList{"--station", "1,485", "--firmware", "2.09"});
+    QVERIFY(m_sim->start());
+    QVERIFY(openPort());
+}
+
+void TestSimSmoke::cleanup()
+{
+    m_port.close();
+    m_sim.reset();
+    QVERIFY(!QFileInfo::exists(m_dir.filePath("COM3")));
+}
+
+bool TestSimSmoke::openPort(qint32 baud)
+{
+    m_port.close();
+    m_port.setPortName(m_sim->linkPath());
+    m_port.setBaudRate(baud);
+    return m_port.open(QIODevice::ReadWrite);
+}
+
+void TestSimSmoke::repliesOverThePty_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("length");
+
+    QTest::newRow("RRP all") << 115200 << frame("485", "RRP", ",0000") << 45;
+    QTest::newRow("RUP all at 9600") << 9600 << frame("001", "RUP", ",0000") << 1003;
+    QTest::newRow("RTD all") << 115200 << frame("001", "RTD", ",0000") << 9038;
+    QTest::newRow("RCS") << 115200 << frame("001", "RCS") << 76814;
+}
+
+void TestSimSmoke::repliesOverThePty()
+{
+    QFETCH(int, baud);
+    QFETCH(QByteArray, request);
+    QFETCH(int, length);
+    QVERIFY(openPort(baud));
+
+    m_port.write(frame("001", "WHO"));
+    const QByteArray who = receive(m_port, 0);
+    QVERIFY(who.startsWith(QByteArray("\x02"
+                                      "001WHO,OK,")));
+    QVERIFY(who.contains(" F/W V2.09\x03\r\n"));
+
+    m_port.write(request);
+    int chunks = 0;
+    const QByteArray reply = receive(m_port, length, &chunks);
+    QCOMPARE(reply.size(), length);
+    QCOMPARE(reply.left(7), request.left(7));
+    QVERIFY(reply.endsWith("\x03\r\n"));
+    // Paced at the line's speed, a long reply cannot arrive in one piece.
+    if (length > 1000)
+        QVERIFY(chunks > 1);
+}
+
+void TestSimSmoke::otherStationsAreIgnored()
+{
+    // Only the second request is answered, so the first bytes to come are its reply.
+    m_port.write(frame("002", "WHO") + frame("001", "RRP", ",0010"));
+    const QByteArray reply = receive(m_port, 21);
+    QCOMPARE(reply.left(11), QByteArray("\x02"
+                                        "001RRP,OK,"));
+    QCOMPARE(reply.size(), 21);
+}
+
+void TestSimSmoke::faultsFromTheControlFile()
+{
+    const QByteArray request = frame("001", "RPD", ",0001,0000");
+    QVERIFY(m_sim->setFaults({"once RPD garbage 3"}));
+    m_port.write(request);
+    const QByteArray noisy = receive(m_port, 189);
+    QCOMPARE(noisy.size(), 189);
+    QVERIFY(!noisy.left(3).contains('\x02'));
+    QCOMPARE(noisy.mid(3, 7), request.left(7));
+
+    // A hang-up part-way through takes the line away; the link then leads to a fresh one.
+    QVERIFY(m_sim->setFaults({"once hangup 30"}));
+    m_port.write(request);
+    receive(m_port, 186);
+    // The port reports a read or resource error, depending on when it notices.
+    QTRY_VERIFY_WITH_TIMEOUT(m_port.error() != QSerialPort::NoError, 30000);
+    QVERIFY(openPort());
+    m_port.write(request);
+    QCOMPARE(receive(m_port, 186).size(), 186);
+}
+
+QTEST_GUILESS_MAIN(TestSimSmoke)
+#include "tst_simsmoke.moc"
