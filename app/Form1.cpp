@@ -127,7 +127,11 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     connect(quit, &QPushButton::clicked, this, &Form1::close);
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // The station box loses its focus while the base class deletes it.
+    m_txt485ID->removeEventFilter(this);
+}
 
 QComboBox *Form1::addSelector(const QString &objectName, const QStringList &items)
 {

@@ -42,151 +42,88 @@ struct CurrentValueRow
     const char *cellLetters = nullptr;
 };
 
+namespace CurrentValueRowMakers {
+constexpr CurrentValueRow word(const char *label, qsizetype offset)
+{
+    return {.label = label,
+            .offset = offset,
+            .width = CurrentValueWidth::Word,
+            .kind = CurrentValueKind::Copy};
+}
+constexpr CurrentValueRow byte(const char *label, qsizetype offset)
+{
+    return {.label = label,
+            .offset = offset,
+            .width = CurrentValueWidth::Byte,
+            .kind = CurrentValueKind::Copy};
+}
+constexpr CurrentValueRow scaled(const char *label, qsizetype offset, double divisor, double shift,
+                                 int decimals, const char *absentText = nullptr)
+{
+    CurrentValueRow row = word(label, offset);
+    row.kind = CurrentValueKind::Scaled;
+    row.divisor = divisor;
+    row.shift = shift;
+    row.decimals = decimals;
+    row.absentText = absentText;
+    return row;
+}
+constexpr CurrentValueRow bits(CurrentValueRow row, const char *cellName, int cellCount)
+{
+    row.kind = CurrentValueKind::Bits;
+    row.cellName = cellName;
+    row.cellCount = cellCount;
+    return row;
+}
+constexpr CurrentValueRow runMode(CurrentValueRow row)
+{
+    row.kind = CurrentValueKind::RunMode;
+    return row;
+}
+constexpr CurrentValueRow grouped(CurrentValueRow row, const char *first, const char *second)
+{
+    row.groupCaptions[0] = first;
+    row.groupCaptions[1] = second;
+    return row;
+}
+} // namespace CurrentValueRowMakers
+
 // In window order, top to bottom.
-inline constexpr std::array<CurrentValueRow, 27> CurrentValueRows{{
-    {.label = "T.SV",
-     .offset = 11,
-     .width = CurrentValueWidth::Word,
-     .kind = CurrentValueKind::Scaled,
-     .divisor = 100,
-     .shift = -100,
-     .decimals = 2},
-    {.label = "T.PV",
-     .offset = 13,
-     .width = CurrentValueWidth::Word,
-     .kind = CurrentValueKind::Scaled,
-     .divisor = 100,
-     .shift = -100,
-     .decimals = 2,
-     .absentText = "---.--"},
-    {.label = "T.MV",
-     .offset = 15,
-     .width = CurrentValueWidth::Word,
-     .kind = CurrentValueKind::Scaled,
-     .divisor = 100,
-     .decimals = 2},
-    {.label = "H.SV",
-     .offset = 17,
-     .width = CurrentValueWidth::Word,
-     .kind = CurrentValueKind::Scaled,
-     .divisor = 10,
-     .decimals = 1},
-    {.label = "H.PV",
-     .offset = 19,
-     .width = CurrentValueWidth::Word,
-     .kind = CurrentValueKind::Scaled,
-     .divisor = 10,
-     .decimals = 1,
-     .absentText = "---.-"},
-    {.label = "H.MV",
-     .offset = 21,
-     .width = CurrentValueWidth::Word,
-     .kind = CurrentValueKind::Scaled,
-     .divisor = 100,
-     .decimals = 2},
-    {.label = "I/S",
-     .offset = 23,
-     .width = CurrentValueWidth::Word,
-     .kind = CurrentValueKind::Bits,
-     .cellName = "lblIS",
-     .cellCount = 8},
-    {.label = "T/S",
-     .offset = 25,
-     .width = CurrentValueWidth::Word,
-     .kind = CurrentValueKind::Bits,
-     .cellName = "lblTS",
-     .cellCount = 8},
-    {.label = "A/S",
-     .offset = 27,
-     .width = CurrentValueWidth::Word,
-     .kind = CurrentValueKind::Bits,
-     .cellName = "lblAS",
-     .cellCount = 8,
-     .groupCaptions = {"System Alarm", "Pattern Alarm"}},
-    {.label = "RY",
-     .offset = 29,
-     .width = CurrentValueWidth::Word,
-     .kind = CurrentValueKind::Bits,
-     .cellName = "lblRY",
-     .cellCount = 12},
-    {.label = "OC",
-     .offset = 31,
-     .width = CurrentValueWidth::Word,
-     .kind = CurrentValueKind::Bits,
-     .cellName = "lblOC",
-     .cellCount = 8},
-    {.label = "DI",
-     .offset = 33,
-     .width = CurrentValueWidth::Word,
-     .kind = CurrentValueKind::Bits,
-     .cellName = "lblDI",
-     .cellCount = 8},
-    {.label = "RM",
-     .offset = 35,
-     .width = CurrentValueWidth::Byte,
-     .kind = CurrentValueKind::RunMode},
-    {.label = "RTH",
-     .offset = 36,
-     .width = CurrentValueWidth::Word,
-     .kind = CurrentValueKind::Copy},
-    {.label = "RTM",
-     .offset = 38,
-     .width = CurrentValueWidth::Byte,
-     .kind = CurrentValueKind::Copy},
-    {.label = "RTS",
-     .offset = 39,
-     .width = CurrentValueWidth::Byte,
-     .kind = CurrentValueKind::Copy},
-    {.label = "SRTH",
-     .offset = 40,
-     .width = CurrentValueWidth::Word,
-     .kind = CurrentValueKind::Copy},
-    {.label = "SRTM",
-     .offset = 42,
-     .width = CurrentValueWidth::Byte,
-     .kind = CurrentValueKind::Copy},
-    {.label = "SFTH",
-     .offset = 43,
-     .width = CurrentValueWidth::Word,
-     .kind = CurrentValueKind::Copy},
-    {.label = "SFTM",
-     .offset = 45,
-     .width = CurrentValueWidth::Byte,
-     .kind = CurrentValueKind::Copy},
-    {.label = "RPTN",
-     .offset = 46,
-     .width = CurrentValueWidth::Word,
-     .kind = CurrentValueKind::Copy},
-    {.label = "RSEG",
-     .offset = 48,
-     .width = CurrentValueWidth::Byte,
-     .kind = CurrentValueKind::Copy},
-    {.label = "RPRC",
-     .offset = 49,
-     .width = CurrentValueWidth::Word,
-     .kind = CurrentValueKind::Copy},
-    {.label = "RPRN",
-     .offset = 51,
-     .width = CurrentValueWidth::Word,
-     .kind = CurrentValueKind::Copy},
-    {.label = "RLC",
-     .offset = 53,
-     .width = CurrentValueWidth::Byte,
-     .kind = CurrentValueKind::Copy},
-    {.label = "RLN",
-     .offset = 54,
-     .width = CurrentValueWidth::Byte,
-     .kind = CurrentValueKind::Copy},
-    {.label = "USDW",
-     .offset = 55,
-     .width = CurrentValueWidth::Byte,
-     .kind = CurrentValueKind::Bits,
-     .cellName = "lblUSDW",
-     .cellCount = 8,
-     .highBitFirst = true,
-     .groupCaptions = {"Temp.", "Humi."},
-     .cellLetters = "USDW"},
-}};
+inline constexpr std::array<CurrentValueRow, 27> CurrentValueRows = [] {
+    using namespace CurrentValueRowMakers;
+    CurrentValueRow usdw = grouped(bits(byte("USDW", 55), "lblUSDW", 8), "Temp.", "Humi.");
+    usdw.highBitFirst = true;
+    usdw.cellLetters = "USDW";
+    return std::array<CurrentValueRow, 27>{{
+        scaled("T.SV", 11, 100, -100, 2),
+        scaled("T.PV", 13, 100, -100, 2, "---.--"),
+        scaled("T.MV", 15, 100, 0, 2),
+        scaled("H.SV", 17, 10, 0, 1),
+        scaled("H.PV", 19, 10, 0, 1, "---.-"),
+        scaled("H.MV", 21, 100, 0, 2),
+        bits(word("I/S", 23), "lblIS", 8),
+        bits(word("T/S", 25), "lblTS", 8),
+        grouped(bits(word("A/S", 27), "lblAS", 8), "System Alarm", "Pattern Alarm"),
+        bits(word("RY", 29), "lblRY", 12),
+        bits(word("OC", 31), "lblOC", 8),
+        bits(word("DI", 33), "lblDI", 8),
+        runMode(byte("RM", 35)),
+        word("RTH", 36),
+        byte("RTM", 38),
+        byte("RTS", 39),
+        word("SRTH", 40),
+        byte("SRTM", 42),
+        word("SFTH", 43),
+        byte("SFTM", 45),
+        word("RPTN", 46),
+        byte("RSEG", 48),
+        word("RPRC", 49),
+        word("RPRN", 51),
+        byte("RLC", 53),
+        byte("RLN", 54),
+        usdw,
+    }};
+}();
 
 // Firmware after 1.6 sends the long reply, with the run-pattern rows, and gets the tall window.
 bool hasLongCurrentValues(double firmwareVersion);

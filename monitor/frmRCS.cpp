@@ -60,7 +60,7 @@ void frmRCS::onRead()
 
 void frmRCS::onChunkStored(qint32 receivedCount)
 {
-    (void)receivedCount;
+    m_progress->setValue(captureProgress(receivedCount));
 }
 
 void frmRCS::onFrameCompleted(const QByteArray &frame)

@@ -47,6 +47,13 @@ RunParamWindow::RunParamWindow(const LinkSettings &settings, QWidget *parent,
     connect(m_close, &QPushButton::clicked, this, &RunParamWindow::accept);
 }
 
+RunParamWindow::~RunParamWindow()
+{
+    // The selector's editor still signals while the base classes tear the children down,
+    // when this part of the window is already gone.
+    m_regNo->lineEdit()->disconnect(this);
+}
+
 bool RunParamWindow::selectorEmpty() const
 {
     return m_regNo->currentText().isEmpty();

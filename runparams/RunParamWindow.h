@@ -18,6 +18,7 @@ protected:
     // `emptySelectorMessage` is what "Read" says when no register is given.
     RunParamWindow(const LinkSettings &settings, QWidget *parent,
                    const QString &emptySelectorMessage);
+    ~RunParamWindow() override;
 
     int registerCount() const { return m_registerCount; }
     bool selectorEmpty() const;

@@ -21,11 +21,10 @@
 #include <vector>
 
 namespace {
+// The process's CPU time.
 double cpuSeconds()
 {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
 // The median CPU time of `run` over `repetitions`; `prepare` runs untimed before each.
