@@ -6,29 +6,32 @@
 #include "runparams/frmRRP.h"
 #include "runparams/frmWRP.h"
 
+namespace {
+template <typename Window> CommandWindow *make(const LinkSettings &settings, QWidget *parent)
+{
+    return new Window(settings, parent);
+}
+
+struct CommandWindowEntry
+{
+    const char *command;
+    CommandWindow *(*make)(const LinkSettings &, QWidget *);
+};
+
+constexpr CommandWindowEntry CommandWindowTable[] = {
+    {"WHO", &make<frmWHO>}, {"RRP", &make<frmRRP>}, {"WRP", &make<frmWRP>},
+    {"RCV", &make<frmRCV>}, {"RCS", &make<frmRCS>},
+};
+} // namespace
+
 PortHandover::WindowMaker commandWindowMaker(const QString &command, const LinkSettings &settings,
                                              QWidget *parent)
 {
-    const LinkSettings *link = &settings;
-    if (command == QLatin1String("WHO"))
-        return [link, parent]() -> CommandWindow * {
-            return new frmWHO(*link, parent);
-        };
-    if (command == QLatin1String("RRP"))
-        return [link, parent]() -> CommandWindow * {
-            return new frmRRP(*link, parent);
-        };
-    if (command == QLatin1String("WRP"))
-        return [link, parent]() -> CommandWindow * {
-            return new frmWRP(*link, parent);
-        };
-    if (command == QLatin1String("RCV"))
-        return [link, parent]() -> CommandWindow * {
-            return new frmRCV(*link, parent);
-        };
-    if (command == QLatin1String("RCS"))
-        return [link, parent]() -> CommandWindow * {
-            return new frmRCS(*link, parent);
-        };
+    for (const CommandWindowEntry &entry : CommandWindowTable) {
+        if (command == QLatin1String(entry.command))
+            return [make = entry.make, &settings, parent] {
+                return make(settings, parent);
+            };
+    }
     return {};
 }

@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "Controls.h"
 #include "FakeSerialLink.h"
 #include "MessageRecorder.h"
 #include "app/CommandWindow.h"
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <optional>
 
@@ -36,19 +36,6 @@ private slots:
     void handoverFailures();
 
 private:
-    template <typename T> static T *child(QWidget &w, const char *name)
-    {
-        T *found = w.findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-    static void pick(QComboBox *box, const QString &text)
-    {
-        const int index = box->findText(text);
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    }
     static QByteArray whoReply(const QByteArray &text)
     {
         return "\x02"
@@ -273,22 +260,17 @@ void Form1Test::handoverGivesTheDeviceToOneWindowAtATime()
     FakeSerialLink *mainPort = fakes.at(0);
     mainPort->deliver(whoReply("F/W V2.20"));
 
-    bool checked = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *window = qobject_cast<CommandWindow *>(QApplication::activeModalWidget());
-        QVERIFY(window);
-        QCOMPARE(window->windowTitle(), QStringLiteral("WHO"));
+    const bool opened = inModalWindow(child<QPushButton>(form, "cmdWHO"), [&](QWidget &window) {
+        QCOMPARE(window.windowTitle(), QStringLiteral("WHO"));
+        QVERIFY(qobject_cast<CommandWindow *>(&window));
         FakeSerialLink *windowPort = fakes.at(1);
         QVERIFY(!mainPort->portOpen());
         QVERIFY(windowPort->portOpen());
         QCOMPARE(windowPort->settings(), QStringLiteral("9600,N,8,1"));
         QCOMPARE(windowPort->inputMode(), SerialLink::InputMode::Binary);
-        QVERIFY(!form.isEnabled() || QApplication::activeModalWidget() == window);
-        checked = true;
-        child<QPushButton>(*window, "cmdClose")->click();
+        child<QPushButton>(window, "cmdClose")->click();
     });
-    child<QPushButton>(form, "cmdWHO")->click();
-    QVERIFY(checked);
+    QVERIFY(opened);
     // The window's port is gone with the window; the main window has the device again, sends
     // no WHO and keeps its version.
     QCOMPARE(fakes.count(), 2);
@@ -312,8 +294,7 @@ void Form1Test::handoverFailures()
     // The command window cannot open the device: it says so, still opens, and the main window
     // is left closed rather than claiming a port it does not hold.
     fakes.refuseOpens(QStringLiteral("busy"));
-    QTimer::singleShot(0, this, [] { QApplication::activeModalWidget()->close(); });
-    child<QPushButton>(form, "cmdWHO")->click();
+    QVERIFY(inModalWindow(child<QPushButton>(form, "cmdWHO"), [](QWidget &) {}));
     QCOMPARE(messages.count(), 1);
     QVERIFY(messages.texts()[0].contains(QStringLiteral("busy")));
     QVERIFY(!mainPort->portOpen());
@@ -324,11 +305,8 @@ void Form1Test::handoverFailures()
     fakes.refuseOpens({});
     child<QPushButton>(form, "cmdPortOpen")->click();
     messages.clear();
-    QTimer::singleShot(0, this, [&] {
-        mainPort->refuseOpen(QStringLiteral("taken"));
-        QApplication::activeModalWidget()->close();
-    });
-    child<QPushButton>(form, "cmdWHO")->click();
+    QVERIFY(inModalWindow(child<QPushButton>(form, "cmdWHO"),
+                          [&](QWidget &) { mainPort->refuseOpen(QStringLiteral("taken")); }));
     QCOMPARE(messages.count(), 1);
     QVERIFY(messages.texts()[0].contains(QStringLiteral("taken")));
     QCOMPARE(child<QPushButton>(form, "cmdPortOpen")->text(), QStringLiteral("Port Open"));

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "MessageRecorder.h"
 #include "SimulatorProcess.h"
 #include "app/Form1.h"
@@ -12,7 +13,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <ctime>
 
@@ -32,10 +32,6 @@ private slots:
 
 private:
     void openMainPort(Form1 &form);
-    template <typename T> static T *child(QWidget &w, const char *name)
-    {
-        return w.findChild<T *>(QString::fromLatin1(name));
-    }
 
     QTemporaryDir m_folder;
     std::unique_ptr<SimulatorProcess> m_sim;
@@ -72,16 +68,12 @@ void LinkEndToEndTest::openLearnsTheVersionAndWhoShowsTheText()
     QCOMPARE(form.linkSettings().firmwareVersion, 2.2);
 
     QString shown;
-    QTimer::singleShot(0, this, [&] {
-        QWidget *window = QApplication::activeModalWidget();
-        QVERIFY(window);
-        child<QPushButton>(*window, "cmdRead")->click();
-        auto *field = child<QLabel>(*window, "lblReadValue");
+    QVERIFY(inModalWindow(child<QPushButton>(form, "cmdWHO"), [&](QWidget &window) {
+        child<QPushButton>(window, "cmdRead")->click();
+        auto *field = child<QLabel>(window, "lblReadValue");
         QTRY_VERIFY(!field->text().isEmpty());
         shown = field->text();
-        window->close();
-    });
-    child<QPushButton>(form, "cmdWHO")->click();
+    }));
     QVERIFY(shown.contains(QStringLiteral(" F/W V2.20")));
     QVERIFY(messages.texts().isEmpty());
     QVERIFY(form.findChild<SerialLink *>(QStringLiteral("MSComm1"))->portOpen());

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "MessageRecorder.h"
 #include "SimulatorProcess.h"
 #include "app/Form1.h"
@@ -19,14 +20,6 @@
 
 namespace {
 constexpr int Port = 12;
-
-template <typename T> T *child(QWidget &w, const QString &name)
-{
-    auto *found = w.findChild<T *>(name);
-    if (!found)
-        qFatal("no control %s", qPrintable(name));
-    return found;
-}
 
 int rowIndex(const char *label)
 {
@@ -93,19 +86,15 @@ void MonitorEndToEndTest::captureShowsTheControllersDisplay()
 
     QList<int> progress;
     QImage shown;
-    QTimer::singleShot(0, this, [&] {
-        QWidget *window = QApplication::activeModalWidget();
-        QVERIFY(window);
-        QCOMPARE(window->windowTitle(), QStringLiteral("RCS"));
-        auto *bar = child<QProgressBar>(*window, QStringLiteral("ProgressBar1"));
+    QVERIFY(inModalWindow(child<QPushButton>(form, QStringLiteral("cmdRCS")), [&](QWidget &window) {
+        QCOMPARE(window.windowTitle(), QStringLiteral("RCS"));
+        auto *bar = child<QProgressBar>(window, QStringLiteral("ProgressBar1"));
         connect(bar, &QProgressBar::valueChanged, this, [&](int v) { progress << v; });
-        auto *picture = child<QLabel>(*window, QStringLiteral("Picture1"));
-        child<QPushButton>(*window, QStringLiteral("cmdRead"))->click();
+        auto *picture = child<QLabel>(window, QStringLiteral("Picture1"));
+        child<QPushButton>(window, QStringLiteral("cmdRead"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(!picture->pixmap().isNull(), 30000);
         shown = picture->pixmap().toImage();
-        window->close();
-    });
-    child<QPushButton>(form, QStringLiteral("cmdRCS"))->click();
+    }));
 
     QVERIFY(messages.texts().isEmpty());
     QCOMPARE(QFileInfo(m_folder.filePath(QStringLiteral("DispScr.BMP"))).size(), 230454);

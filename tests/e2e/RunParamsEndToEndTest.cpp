@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "MessageRecorder.h"
 #include "SimulatorProcess.h"
 #include "app/Form1.h"
@@ -31,29 +32,9 @@ private slots:
     void writtenSetPointReadsBack();
 
 private:
-    template <typename T> static T *child(QWidget &w, const QString &name)
-    {
-        return w.findChild<T *>(name);
-    }
     static QString shown(QString text)
     {
         return text.replace(u'.', QLocale::system().decimalPoint());
-    }
-    // Presses `button` on the main window and runs `body` in the window it opens, which is
-    // closed afterwards however `body` ends.
-    void inWindow(Form1 &form, const char *button, const std::function<void(QWidget &)> &body)
-    {
-        bool ran = false;
-        QTimer::singleShot(0, this, [&] {
-            QWidget *window = QApplication::activeModalWidget();
-            if (!window)
-                return;
-            ran = true;
-            body(*window);
-            window->close();
-        });
-        child<QPushButton>(form, QString::fromLatin1(button))->click();
-        QVERIFY2(ran, button);
     }
 };
 
@@ -83,7 +64,7 @@ void RunParamsEndToEndTest::writtenSetPointReadsBack()
     child<QPushButton>(form, QStringLiteral("cmdPortOpen"))->click();
     QTRY_COMPARE(child<QLabel>(form, QStringLiteral("lblFW_Ver"))->text(), firmware);
 
-    inWindow(form, "cmdWRP", [&](QWidget &w) {
+    QVERIFY(inModalWindow(child<QPushButton>(form, "cmdWRP"), [&](QWidget &w) {
         child<QComboBox>(w, QStringLiteral("cmbRegNo"))->setEditText(QStringLiteral("12"));
         child<QLineEdit>(w, QStringLiteral("txtWriteValue"))->setText(QStringLiteral("-12.34"));
         QSignalSpy replies(w.findChild<Exchange *>(), &Exchange::blockReceived);
@@ -92,9 +73,9 @@ void RunParamsEndToEndTest::writtenSetPointReadsBack()
         child<QPushButton>(w, QStringLiteral("cmdRead"))->click();
         QTRY_COMPARE(child<QLabel>(w, QStringLiteral("lblRealValue"))->text(), shown("-12.34"));
         QCOMPARE(child<QLabel>(w, QStringLiteral("lblReadValue"))->text(), QStringLiteral("8766"));
-    });
+    }));
 
-    inWindow(form, "cmdRRP", [&](QWidget &w) {
+    QVERIFY(inModalWindow(child<QPushButton>(form, "cmdRRP"), [&](QWidget &w) {
         child<QPushButton>(w, QStringLiteral("cmdAllRead"))->click();
         QTRY_COMPARE(child<QLabel>(w, QStringLiteral("lblAllRealValue12"))->text(),
                      shown("-12.34"));
@@ -106,7 +87,7 @@ void RunParamsEndToEndTest::writtenSetPointReadsBack()
         child<QComboBox>(w, QStringLiteral("cmbRegNo"))->setEditText(QStringLiteral("12"));
         child<QPushButton>(w, QStringLiteral("cmdRead"))->click();
         QTRY_COMPARE(child<QLabel>(w, QStringLiteral("lblRealValue"))->text(), shown("-12.34"));
-    });
+    }));
     QVERIFY(messages.texts().isEmpty());
     ProgramFolder::setPath({});
 }

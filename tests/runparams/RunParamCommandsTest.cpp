@@ -1,13 +1,12 @@
+#include "Controls.h"
 #include "FakeSerialLink.h"
 #include "MessageRecorder.h"
 #include "app/CommandWindow.h"
 #include "app/Form1.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 // The main window's "RRP" and "WRP" buttons hand the port to their windows.
 class RunParamCommandsTest : public QObject
@@ -40,20 +39,14 @@ void RunParamCommandsTest::buttonOpensItsWindow()
     mainPort->deliver("\x02"
                       "001WHO,OK,VQ742 F/W V2.20\x03\r\n");
 
-    bool checked = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *window = qobject_cast<CommandWindow *>(QApplication::activeModalWidget());
-        QVERIFY(window);
-        QCOMPARE(window->windowTitle(), caption);
+    QVERIFY(inModalWindow(child<QPushButton>(form, button), [&](QWidget &window) {
+        QCOMPARE(window.windowTitle(), caption);
         QVERIFY(!mainPort->portOpen());
         QVERIFY(fakes.at(1)->portOpen());
         // The window took the firmware version the main window learnt: 13 registers.
-        QCOMPARE(window->findChild<QComboBox *>(QStringLiteral("cmbRegNo"))->count(), 13);
-        checked = true;
-        window->findChild<QPushButton *>(QStringLiteral("cmdClose"))->click();
-    });
-    form.findChild<QPushButton *>(button)->click();
-    QVERIFY(checked);
+        QCOMPARE(child<QComboBox>(window, QStringLiteral("cmbRegNo"))->count(), 13);
+        child<QPushButton>(window, QStringLiteral("cmdClose"))->click();
+    }));
     QVERIFY(mainPort->portOpen());
     QVERIFY(messages.texts().isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "runparams/frmRRP.h"
+#include "Controls.h"
 #include "FakeSerialLink.h"
 #include "MessageRecorder.h"
 #include "RunParamReplies.h"
@@ -34,13 +35,6 @@ private slots:
     void replyCutShortFillsOnlyWhatArrived();
 
 private:
-    template <typename T> static T *child(QWidget &w, const QString &name)
-    {
-        T *found = w.findChild<T *>(name);
-        if (!found)
-            qFatal("no control %s", qPrintable(name));
-        return found;
-    }
     static QLabel *rowRead(QWidget &w, int r)
     {
         return child<QLabel>(w, QStringLiteral("lblAllReadValue%1").arg(r));

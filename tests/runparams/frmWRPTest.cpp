@@ -1,4 +1,5 @@
 #include "runparams/frmWRP.h"
+#include "Controls.h"
 #include "FakeSerialLink.h"
 #include "MessageRecorder.h"
 #include "RunParamReplies.h"
@@ -29,13 +30,6 @@ private slots:
     void noReplyToWrite();
 
 private:
-    template <typename T> static T *child(QWidget &w, const char *name)
-    {
-        T *found = w.findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
     static void fill(QWidget &w, const QString &reg, const QString &value)
     {
         child<QComboBox>(w, "cmbRegNo")->setEditText(reg);
