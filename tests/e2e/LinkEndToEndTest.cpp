@@ -2,15 +2,20 @@
 #include "MessageRecorder.h"
 #include "SimulatorProcess.h"
 #include "app/Form1.h"
+#include "link/Exchange.h"
+#include "link/Frame.h"
 #include "link/ProgramFolder.h"
 #include "link/SerialLink.h"
+#include "link/SerialLinkFactory.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,10 +34,9 @@ private slots:
     void openLearnsTheVersionAndWhoShowsTheText();
     void otherStationsStaySilent();
     void hangUpPartWayIsReportedOnceAndCostsNothing();
+    void longestFixedLengthReplyArrivesAtSlowSpeed();
 
 private:
-    void openMainPort(Form1 &form);
-
     QTemporaryDir m_folder;
     std::unique_ptr<SimulatorProcess> m_sim;
 };
@@ -51,19 +55,11 @@ void LinkEndToEndTest::cleanup()
     ProgramFolder::setPath({});
 }
 
-void LinkEndToEndTest::openMainPort(Form1 &form)
-{
-    auto *port = child<QComboBox>(form, "cmbPort");
-    port->setCurrentIndex(Port - 1);
-    emit port->activated(Port - 1);
-    child<QPushButton>(form, "cmdPortOpen")->click();
-}
-
 void LinkEndToEndTest::openLearnsTheVersionAndWhoShowsTheText()
 {
     MessageRecorder messages;
     Form1 form;
-    openMainPort(form);
+    openMainWindowPort(form, Port);
     QTRY_COMPARE(child<QLabel>(form, "lblFW_Ver")->text(), QStringLiteral("2.20"));
     QCOMPARE(form.linkSettings().firmwareVersion, 2.2);
 
@@ -87,7 +83,7 @@ void LinkEndToEndTest::otherStationsStaySilent()
     station->setText(QStringLiteral("2"));
     QFocusEvent lostFocus(QEvent::FocusOut);
     QApplication::sendEvent(station, &lostFocus);
-    openMainPort(form);
+    openMainWindowPort(form, Port);
     QTRY_COMPARE_WITH_TIMEOUT(messages.texts(), QStringList{QStringLiteral("Communication Error.")},
                               5000);
     QVERIFY(child<QLabel>(form, "lblFW_Ver")->text().isEmpty());
@@ -98,7 +94,7 @@ void LinkEndToEndTest::hangUpPartWayIsReportedOnceAndCostsNothing()
     MessageRecorder messages;
     QVERIFY(m_sim->setFaults({QStringLiteral("once WHO hangup 12")}));
     Form1 form;
-    openMainPort(form);
+    openMainWindowPort(form, Port);
     QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 5000);
     QVERIFY(messages.texts()[0].contains(QStringLiteral("was lost")));
     QCOMPARE(child<QPushButton>(form, "cmdPortOpen")->text(), QStringLiteral("Port Open"));
@@ -110,6 +106,29 @@ void LinkEndToEndTest::hangUpPartWayIsReportedOnceAndCostsNothing()
     const double cpuSeconds = double(std::clock() - before) / CLOCKS_PER_SEC;
     QVERIFY2(cpuSeconds < 0.3, qPrintable(QStringLiteral("%1 s of CPU").arg(cpuSeconds)));
     QCOMPARE(messages.count(), 1);
+}
+
+void LinkEndToEndTest::longestFixedLengthReplyArrivesAtSlowSpeed()
+{
+    // Every user parameter of the newest firmware: 1043 bytes, 1.09 s on the wire at 9600 baud,
+    // longer than the reply time-out, which therefore has to measure silence.
+    auto port = SerialLinkFactory::create();
+    port->setCommPort(Port);
+    port->setSettings(QStringLiteral("9600,N,8,1"));
+    port->setInputMode(SerialLink::InputMode::Binary);
+    port->setInBufferSize(2048);
+    QVERIFY2(port->setPortOpen(true), qPrintable(port->errorString()));
+    Exchange exchange(*port);
+    QSignalSpy blocks(&exchange, &Exchange::blockReceived);
+    QSignalSpy timeouts(&exchange, &Exchange::timedOut);
+    QElapsedTimer transfer;
+    transfer.start();
+    QVERIFY(exchange.sendFixedLength(buildRequestFrame(1, "RUP", {digitField(0, 4)}), 1043));
+    QVERIFY(blocks.wait(10000));
+    QCOMPARE(timeouts.count(), 0);
+    QCOMPARE(blocks[0][0].toByteArray().size(), 1043);
+    // The simulator really paced it: the reply took longer than one time-out.
+    QVERIFY(transfer.elapsed() > 1000);
 }
 
 QTEST_MAIN(LinkEndToEndTest)

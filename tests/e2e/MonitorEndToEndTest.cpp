@@ -78,10 +78,7 @@ void MonitorEndToEndTest::captureShowsTheControllersDisplay()
     startSimulator();
     MessageRecorder messages;
     Form1 form;
-    auto *port = child<QComboBox>(form, QStringLiteral("cmbPort"));
-    port->setCurrentIndex(Port - 1);
-    emit port->activated(Port - 1);
-    child<QPushButton>(form, QStringLiteral("cmdPortOpen"))->click();
+    openMainWindowPort(form, Port);
     QTRY_VERIFY(!child<QLabel>(form, QStringLiteral("lblFW_Ver"))->text().isEmpty());
 
     QList<int> progress;

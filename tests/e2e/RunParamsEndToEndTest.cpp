@@ -58,10 +58,7 @@ void RunParamsEndToEndTest::writtenSetPointReadsBack()
     MessageRecorder messages;
 
     Form1 form;
-    auto *port = child<QComboBox>(form, QStringLiteral("cmbPort"));
-    port->setCurrentIndex(Port - 1);
-    emit port->activated(Port - 1);
-    child<QPushButton>(form, QStringLiteral("cmdPortOpen"))->click();
+    openMainWindowPort(form, Port);
     QTRY_COMPARE(child<QLabel>(form, QStringLiteral("lblFW_Ver"))->text(), firmware);
 
     QVERIFY(inModalWindow(child<QPushButton>(form, "cmdWRP"), [&](QWidget &w) {

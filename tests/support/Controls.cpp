@@ -14,6 +14,13 @@ void pick(QComboBox *box, const QString &text)
     emit box->activated(index);
 }
 
+void openMainWindowPort(QWidget &mainWindow, int portNumber)
+{
+    pick(child<QComboBox>(mainWindow, QStringLiteral("cmbPort")),
+         QStringLiteral("COM%1").arg(portNumber));
+    child<QAbstractButton>(mainWindow, QStringLiteral("cmdPortOpen"))->click();
+}
+
 bool inModalWindow(QAbstractButton *button, const std::function<void(QWidget &window)> &steps)
 {
     bool ran = false;

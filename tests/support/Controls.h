@@ -21,6 +21,9 @@ template <typename T> T *child(QWidget &window, const QString &name)
 // Picks the item with `text` as a user does, so that the selector's pick handlers run.
 void pick(QComboBox *box, const QString &text);
 
+// In the main window: picks COM`portNumber` and presses "Port Open".
+void openMainWindowPort(QWidget &mainWindow, int portNumber);
+
 // Clicks `button`, which opens a modal window, runs `steps` on that window once it is up, and
 // closes it unless `steps` did. Returns whether a modal window came up.
 bool inModalWindow(QAbstractButton *button, const std::function<void(QWidget &window)> &steps);
