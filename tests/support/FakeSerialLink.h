@@ -24,7 +24,6 @@ public:
 
     const QByteArrayList &written() const { return m_written; }
     QByteArray lastWritten() const { return m_written.isEmpty() ? QByteArray() : m_written.last(); }
-    void clearWritten() { m_written.clear(); }
     int openCount() const { return m_openCount; }
     QByteArray waiting() const { return m_waiting; }
 

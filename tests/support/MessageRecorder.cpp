@@ -4,11 +4,7 @@
 
 MessageRecorder::MessageRecorder()
 {
-    Messages::setHandler([this](QWidget *parent, const QString &text) {
-        m_texts << text;
-        if (m_action)
-            m_action(parent, text);
-    });
+    Messages::setHandler([this](QWidget *, const QString &text) { m_texts << text; });
 }
 
 MessageRecorder::~MessageRecorder()
