@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/LinkSettings.h"
-#include "app/PortHandover.h"
+#include "link/LinkSettings.h"
+#include "windows/PortHandover.h"
 
 #include <QString>
 

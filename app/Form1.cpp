@@ -1,15 +1,15 @@
 #include "app/Form1.h"
 
 #include "app/CommandWindows.h"
-#include "app/FirmwareVersion.h"
-#include "app/Messages.h"
-#include "app/PortHandover.h"
-#include "app/ValueField.h"
 #include "link/AnsiText.h"
 #include "link/Exchange.h"
+#include "link/FirmwareVersion.h"
 #include "link/Frame.h"
 #include "link/NumberText.h"
 #include "link/SerialLinkFactory.h"
+#include "windows/Messages.h"
+#include "windows/PortHandover.h"
+#include "windows/ValueField.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LinkSettings.h"
+#include "link/LinkSettings.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "app/frmWHO.h"
 
-#include "app/ValueField.h"
 #include "link/AnsiText.h"
 #include "link/Frame.h"
+#include "windows/ValueField.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandWindow.h"
+#include "windows/CommandWindow.h"
 
 class QLabel;
 class QPushButton;

@@ -1,7 +1,6 @@
 #include "monitor/CurrentValues.h"
 
 #include "link/Frame.h"
-#include "link/NumberText.h"
 
 namespace {
 constexpr quint16 AbsentReading = 65535;
@@ -52,7 +51,7 @@ QString currentRealText(const CurrentValueRow &row, quint16 value)
     case CurrentValueKind::Scaled:
         if (row.absentText && value == AbsentReading)
             return QString::fromLatin1(row.absentText);
-        return formatFixed(value / row.divisor + row.shift, row.decimals);
+        return row.conversion.realText(value);
     case CurrentValueKind::RunMode:
         return value == 0 ? QStringLiteral("Program") : QStringLiteral("Fix");
     case CurrentValueKind::Copy:

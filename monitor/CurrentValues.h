@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/RegisterConversion.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -25,9 +27,7 @@ struct CurrentValueRow
     CurrentValueWidth width;
     CurrentValueKind kind;
     // Scaled rows.
-    double divisor = 1;
-    double shift = 0;
-    int decimals = 0;
+    RegisterConversion conversion = RegisterConversion::plain();
     // Shown instead of a value when the raw word is 65535 (no sensor reading).
     const char *absentText = nullptr;
     // Bit rows: the cells' control name, how many there are, and whether the leftmost cell
@@ -62,9 +62,7 @@ constexpr CurrentValueRow scaled(const char *label, qsizetype offset, double div
 {
     CurrentValueRow row = word(label, offset);
     row.kind = CurrentValueKind::Scaled;
-    row.divisor = divisor;
-    row.shift = shift;
-    row.decimals = decimals;
+    row.conversion = RegisterConversion::scaled(divisor, shift, decimals);
     row.absentText = absentText;
     return row;
 }

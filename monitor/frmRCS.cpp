@@ -1,8 +1,8 @@
 #include "monitor/frmRCS.h"
 
-#include "app/Messages.h"
 #include "monitor/CaptureFile.h"
 #include "monitor/DisplayCapture.h"
+#include "windows/Messages.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "monitor/frmRCV.h"
 
-#include "app/ValueField.h"
-#include "app/WindowMetrics.h"
+#include "windows/ValueField.h"
+#include "windows/WindowMetrics.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

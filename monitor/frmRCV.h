@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/CommandWindow.h"
 #include "monitor/CurrentValues.h"
+#include "windows/CommandWindow.h"
 
 #include <QColor>
 #include <QList>

@@ -3,20 +3,18 @@
 #include "link/Frame.h"
 
 namespace {
-constexpr qsizetype RegisterEchoOffset = 11;
-constexpr qsizetype RegisterFieldWidth = 4;
-constexpr qsizetype FirstWordOffset = 16;
 constexpr int WrpAllWordCount = 16;
 } // namespace
 
 QByteArray buildRrpRequest(int stationId, int registerNumber)
 {
-    return buildRequestFrame(stationId, "RRP", {digitField(registerNumber, RegisterFieldWidth)});
+    const int addresses[] = {registerNumber};
+    return buildRegisterRequest(RrpCommand, stationId, addresses);
 }
 
 int rrpReplyLength(int registerNumber, int registerCount)
 {
-    return registerNumber != AllRunParams ? 21 : 2 * registerCount + 19;
+    return RrpCommand.replyLength(2 * (registerNumber != AllRunParams ? 1 : registerCount));
 }
 
 int wrpWordCount(int registerNumber)
@@ -27,24 +25,18 @@ int wrpWordCount(int registerNumber)
 QByteArray buildWrpRequest(int stationId, int registerNumber, std::span<const quint16> words)
 {
     Q_ASSERT(std::ssize(words) == wrpWordCount(registerNumber));
-    QByteArray data;
-    data.reserve(2 * std::ssize(words));
-    for (quint16 word : words) {
-        data.append(static_cast<char>(word >> 8));
-        data.append(static_cast<char>(word & 0xFF));
-    }
-    return buildRequestFrame(stationId, "WRP",
-                             {digitField(registerNumber, RegisterFieldWidth), data});
+    const int addresses[] = {registerNumber};
+    return buildRegisterRequest(WrpCommand, stationId, addresses, wordBytes(words));
 }
 
 std::optional<qint32> rrpRegisterEcho(QByteArrayView reply)
 {
-    return numberFieldAt(reply, RegisterEchoOffset, RegisterFieldWidth);
+    return registerEcho(RrpCommand, reply);
 }
 
 std::optional<quint16> rrpWordAt(QByteArrayView reply, int i)
 {
-    return dataWordAt(reply, FirstWordOffset + 2 * qsizetype(i));
+    return replyWord(RrpCommand, reply, i);
 }
 
 bool isRrpReply(QByteArrayView reply)

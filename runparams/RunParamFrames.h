@@ -1,15 +1,21 @@
 #pragma once
 
+#include "link/RegisterCommand.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
 #include <optional>
 #include <span>
 
+inline constexpr RegisterCommand RrpCommand = {"RRP", 1};
+inline constexpr RegisterCommand WrpCommand = {"WRP", 1};
+
 // Register number 0 addresses every run-parameter register at once.
 inline constexpr int AllRunParams = 0;
 // A WRP acknowledgement is always this long.
-inline constexpr int WrpReplyLength = 18;
+inline constexpr int WrpReplyLength = WrpCommand.writeAckLength();
+static_assert(WrpReplyLength == 18);
 
 // "RRP" for one register, or for all of them with register 0: 15 bytes.
 QByteArray buildRrpRequest(int stationId, int registerNumber);

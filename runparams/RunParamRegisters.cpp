@@ -1,7 +1,5 @@
 #include "runparams/RunParamRegisters.h"
 
-#include "link/NumberText.h"
-
 namespace {
 // Windows find a register's entry by its number less one.
 constexpr bool numberedInOrder()
@@ -29,29 +27,25 @@ RunParamScale runParamScale(double number)
     return RunParamScale::Plain;
 }
 
-QString runParamRealText(double number, quint16 raw)
+RegisterConversion runParamConversion(RunParamScale scale)
 {
-    switch (runParamScale(number)) {
+    switch (scale) {
     case RunParamScale::Temperature:
-        return formatFixed(raw / 100.0 - 100.0, 2);
+        return RegisterConversion::scaled(100, -100, 2);
     case RunParamScale::Humidity:
-        return formatFixed(raw / 10.0, 1);
+        return RegisterConversion::scaled(10, 0, 1);
     case RunParamScale::Plain:
         break;
     }
-    return QString::number(raw);
+    return RegisterConversion::plain();
+}
+
+QString runParamRealText(double number, quint16 raw)
+{
+    return runParamConversion(runParamScale(number)).realText(raw);
 }
 
 std::int32_t runParamRawFromEntry(double number, QStringView entry)
 {
-    const double x = readNumber(entry);
-    switch (runParamScale(number)) {
-    case RunParamScale::Temperature:
-        return roundToInt32((x + 100.0) * 100.0);
-    case RunParamScale::Humidity:
-        return roundToInt32(x * 10.0);
-    case RunParamScale::Plain:
-        break;
-    }
-    return roundToInt32(x);
+    return runParamConversion(runParamScale(number)).rawFromEntry(entry);
 }

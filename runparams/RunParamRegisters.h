@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/RegisterConversion.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -48,6 +50,9 @@ inline constexpr int MaxRunParamCount = static_cast<int>(std::size(RunParamRegis
 
 // 13 registers for firmware newer than 1.6, otherwise 16 (0, not identified yet, included).
 int runParamCount(double firmwareVersion);
+
+// The conversion behind each scale.
+RegisterConversion runParamConversion(RunParamScale scale);
 
 // The scale for a register number as a window holds it, fraction kept: only exactly 10 to 13
 // are scaled, so 10.4 requests register 10 but is shown plain.

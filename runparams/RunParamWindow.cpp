@@ -1,10 +1,10 @@
 #include "runparams/RunParamWindow.h"
 
-#include "app/Messages.h"
-#include "app/ValueField.h"
 #include "link/NumberText.h"
 #include "runparams/RunParamFrames.h"
 #include "runparams/RunParamRegisters.h"
+#include "windows/Messages.h"
+#include "windows/ValueField.h"
 
 #include <QComboBox>
 #include <QLabel>

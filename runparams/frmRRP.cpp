@@ -1,9 +1,9 @@
 #include "runparams/frmRRP.h"
 
-#include "app/ValueField.h"
-#include "app/WindowMetrics.h"
 #include "runparams/RunParamFrames.h"
 #include "runparams/RunParamRegisters.h"
+#include "windows/ValueField.h"
+#include "windows/WindowMetrics.h"
 
 #include <QComboBox>
 #include <QGridLayout>

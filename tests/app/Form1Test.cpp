@@ -2,8 +2,8 @@
 #include "Controls.h"
 #include "FakeSerialLink.h"
 #include "MessageRecorder.h"
-#include "app/CommandWindow.h"
-#include "app/FirmwareVersion.h"
+#include "link/FirmwareVersion.h"
+#include "windows/CommandWindow.h"
 
 #include <QApplication>
 #include <QComboBox>

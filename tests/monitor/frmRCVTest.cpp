@@ -1,7 +1,7 @@
 #include "monitor/frmRCV.h"
 #include "FakeSerialLink.h"
 #include "MessageRecorder.h"
-#include "app/WindowMetrics.h"
+#include "windows/WindowMetrics.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "Controls.h"
 #include "FakeSerialLink.h"
 #include "MessageRecorder.h"
-#include "app/CommandWindow.h"
 #include "app/Form1.h"
+#include "windows/CommandWindow.h"
 
 #include <QComboBox>
 #include <QPushButton>

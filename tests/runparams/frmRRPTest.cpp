@@ -3,7 +3,7 @@
 #include "FakeSerialLink.h"
 #include "MessageRecorder.h"
 #include "RunParamReplies.h"
-#include "app/WindowMetrics.h"
+#include "windows/WindowMetrics.h"
 
 #include <QComboBox>
 #include <QGroupBox>

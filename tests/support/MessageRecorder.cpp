@@ -1,6 +1,6 @@
 #include "MessageRecorder.h"
 
-#include "app/Messages.h"
+#include "windows/Messages.h"
 
 MessageRecorder::MessageRecorder()
 {

@@ -1,4 +1,4 @@
-#include "app/FirmwareVersion.h"
+#include "link/FirmwareVersion.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "app/ValueField.h"
+#include "windows/ValueField.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/LinkSettings.h"
 #include "link/Exchange.h"
+#include "link/LinkSettings.h"
 #include "link/SerialLink.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
-#include "app/CommandWindow.h"
+#include "windows/CommandWindow.h"
 
-#include "app/Messages.h"
 #include "link/SerialLinkFactory.h"
+#include "windows/Messages.h"
 
 CommandWindow::CommandWindow(const LinkSettings &settings, QWidget *parent, int inBufferSize)
     : QDialog(parent), m_settings(settings)

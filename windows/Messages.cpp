@@ -1,4 +1,4 @@
-#include "app/Messages.h"
+#include "windows/Messages.h"
 
 #include <QMessageBox>
 

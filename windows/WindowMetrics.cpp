@@ -1,4 +1,4 @@
-#include "app/WindowMetrics.h"
+#include "windows/WindowMetrics.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "app/PortHandover.h"
+#include "windows/PortHandover.h"
 
-#include "app/CommandWindow.h"
 #include "link/SerialLink.h"
+#include "windows/CommandWindow.h"
 
 #include <memory>
 
