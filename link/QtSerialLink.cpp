@@ -44,9 +44,12 @@ bool QtSerialLink::isDeviceOpen() const
     return m_port.isOpen();
 }
 
-void QtSerialLink::writeBytes(const QByteArray &bytes)
+bool QtSerialLink::writeBytes(const QByteArray &bytes, QString *reason)
 {
-    m_port.write(bytes);
+    if (m_port.write(bytes) == bytes.size())
+        return true;
+    *reason = QStringLiteral("%1: %2").arg(m_port.portName(), m_port.errorString());
+    return false;
 }
 
 QByteArray QtSerialLink::readWaiting()

@@ -16,7 +16,7 @@ protected:
     bool openDevice() override;
     void closeDevice() override;
     bool isDeviceOpen() const override;
-    void writeBytes(const QByteArray &bytes) override;
+    bool writeBytes(const QByteArray &bytes, QString *reason) override;
     QByteArray readWaiting() override;
     qint64 waitingCount() const override;
     void discardWaiting() override;

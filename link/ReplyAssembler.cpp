@@ -9,6 +9,7 @@ void ReplyAssembler::expect(Variant variant, std::optional<qint32> exactTotal)
     m_variant = variant;
     m_exactTotal = exactTotal;
     m_count = 0;
+    m_started = false;
 }
 
 bool ReplyAssembler::take(QByteArrayView chunk)
@@ -17,6 +18,7 @@ bool ReplyAssembler::take(QByteArrayView chunk)
     const bool startsFrame = startsWithStx && (m_variant == Variant::Plain || m_count == 0);
     if (startsFrame) {
         m_frame = chunk.toByteArray();
+        m_started = true;
         if (m_exactTotal)
             m_frame.reserve(*m_exactTotal);
     } else {

@@ -25,10 +25,14 @@ public:
 
     const QByteArray &frame() const { return m_frame; }
     qint32 count() const { return m_count; }
+    // Whether a chunk has started a frame since the last expect(): a frame left from an
+    // earlier request is no reply to the latest one.
+    bool startedSinceExpect() const { return m_started; }
 
 private:
     Variant m_variant = Variant::Plain;
     std::optional<qint32> m_exactTotal;
     QByteArray m_frame;
     qint32 m_count = 0;
+    bool m_started = false;
 };

@@ -18,8 +18,11 @@ bool SerialLink::setPortOpen(bool open)
 
 void SerialLink::setOutput(const QByteArray &bytes)
 {
-    if (isDeviceOpen())
-        writeBytes(bytes);
+    if (!isDeviceOpen())
+        return;
+    QString reason;
+    if (!writeBytes(bytes, &reason))
+        deviceLost(reason);
 }
 
 QByteArray SerialLink::input()

@@ -37,6 +37,8 @@ public:
 
     void setRThreshold(int bytes) { m_threshold = bytes; }
     int rThreshold() const { return m_threshold; }
+    // A write the device refuses closes the port and reports it lost, as when the device
+    // vanishes: nothing more can be sent on it.
     void setOutput(const QByteArray &bytes);
     // Every byte waiting, oldest first; the receive buffer is empty afterwards.
     QByteArray input();
@@ -64,7 +66,8 @@ protected:
     virtual bool openDevice() = 0;
     virtual void closeDevice() = 0;
     virtual bool isDeviceOpen() const = 0;
-    virtual void writeBytes(const QByteArray &bytes) = 0;
+    // False, with the reason, when the device would not take every byte.
+    virtual bool writeBytes(const QByteArray &bytes, QString *reason) = 0;
     virtual QByteArray readWaiting() = 0;
     virtual qint64 waitingCount() const = 0;
     virtual void discardWaiting() = 0;

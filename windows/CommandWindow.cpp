@@ -11,8 +11,11 @@ CommandWindow::CommandWindow(const LinkSettings &settings, QWidget *parent, int 
     m_port->setObjectName(QStringLiteral("MSComm1"));
     m_exchange = new Exchange(*m_port, this);
 
-    connect(m_exchange, &Exchange::timedOut, this,
-            [this] { Messages::show(this, Messages::communicationError()); });
+    connect(m_exchange, &Exchange::timedOut, this, [this] {
+        Messages::show(this, Messages::communicationError());
+        if (m_discardAfterTimeout)
+            m_port->clearInBuffer();
+    });
     connect(m_port, &SerialLink::portLost, this, [this] {
         Messages::show(this, Messages::portLost(m_port->commPort(), m_port->errorString()));
     });

@@ -23,12 +23,16 @@ public:
 
 protected:
     const LinkSettings &linkSettings() const { return m_settings; }
+    // Whether the bytes still waiting are discarded once "Communication Error." is closed.
+    void setDiscardAfterTimeout(bool discard) { m_discardAfterTimeout = discard; }
     SerialLink &port() { return *m_port; }
     Exchange &exchange() { return *m_exchange; }
 
 private:
-    const LinkSettings &m_settings;
+    // A copy: the window only reads it, and may outlive the record it was made from.
+    const LinkSettings m_settings;
     SerialLink *m_port;
     Exchange *m_exchange;
     bool m_portOpenAtClose = false;
+    bool m_discardAfterTimeout = false;
 };

@@ -20,4 +20,9 @@ public:
     static QString communicationError() { return QStringLiteral("Communication Error."); }
     static QString portOpenFailed(int portNumber, const QString &reason);
     static QString portLost(int portNumber, const QString &reason);
+    // `range` is "lo ~ hi" in engineering units.
+    static QString writeValueOutOfRange(const QString &range)
+    {
+        return QStringLiteral("Write Value out of range: ") + range;
+    }
 };

@@ -1,6 +1,7 @@
 #include "windows/ValueField.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 QLabel *makeValueField(QWidget *parent, const QString &objectName, Qt::Alignment alignment)
 {
@@ -22,4 +23,12 @@ QLabel *makeCaption(QWidget *parent, const QString &text, QWidget *field)
     caption->setTextFormat(Qt::PlainText);
     caption->setBuddy(field);
     return caption;
+}
+
+QPushButton *makeButton(QWidget *parent, const QString &objectName, const QString &text)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    return button;
 }

@@ -58,7 +58,7 @@ void frmWHOTest::readTwiceShowsTheLastReply()
                           "001WHO,OK,FIRST\x03\r\n");
     readButton(window)->click();
     QVERIFY(field(window)->text().isEmpty());
-    // A reply that starts but does not finish leaves the field empty, with no message.
+    // A reply that has started but not finished leaves the field empty.
     fakes.last()->deliver("\x02"
                           "001WHO,OK,SEC");
     QVERIFY(field(window)->text().isEmpty());

@@ -17,10 +17,17 @@ private slots:
     void silenceEndsInExactlyOneTimeout();
     void noReplyTimesOutOnce();
     void otherNotificationsAreIgnored();
-    void assemblyStopsTheTimerAtTheFirstChunk();
+    void assemblyWaitsOnSilenceUntilTheFrameIsComplete();
     void countedReportsProgressAndCompletesAtItsTotal();
     void closedPortSendsNothing();
     void lateReplyIsStillHandled();
+    void staleBytesAreDiscardedBeforeASend();
+    void onlyThisWindowsRepliesAreUsed_data();
+    void onlyThisWindowsRepliesAreUsed();
+    void assembledFrameFromAnotherStationIsDropped();
+    void frameLeftFromAnEarlierRequestIsNoReply();
+    void lostPortEndsTheWaitWithoutATimeout();
+    void failedWriteLosesThePort();
 
 private:
     FakeSerialLink *m_port = nullptr;
@@ -106,16 +113,18 @@ void ExchangeTest::otherNotificationsAreIgnored()
     QVERIFY(m_exchange->responseTimer().isActive());
 }
 
-void ExchangeTest::assemblyStopsTheTimerAtTheFirstChunk()
+void ExchangeTest::assemblyWaitsOnSilenceUntilTheFrameIsComplete()
 {
     QSignalSpy frames(m_exchange, &Exchange::frameCompleted);
     m_exchange->sendAssembled(buildRequestFrame(1, "WHO"));
     QCOMPARE(m_port->rThreshold(), 1);
     m_port->deliver("\x02"
                     "001W");
-    // A reply that started but never ends raises no time-out.
-    QVERIFY(!m_exchange->responseTimer().isActive());
+    // A reply that started is still waited for: if it stops, silence ends it.
+    QVERIFY(m_exchange->responseTimer().isActive());
+    QVERIFY(m_exchange->responseTimer().remainingTime() > 900);
     m_port->deliver("HO,OK,V\x03\r\n");
+    QVERIFY(!m_exchange->responseTimer().isActive());
     QCOMPARE(frames.count(), 1);
     QCOMPARE(frames[0][0].toByteArray(), QByteArray("\x02"
                                                     "001WHO,OK,V\x03\r\n"));
@@ -125,20 +134,26 @@ void ExchangeTest::countedReportsProgressAndCompletesAtItsTotal()
 {
     QSignalSpy progress(m_exchange, &Exchange::chunkStored);
     QSignalSpy frames(m_exchange, &Exchange::frameCompleted);
-    m_exchange->sendCounted("req", 30);
-    m_port->deliver(QByteArray("\x02") + QByteArray(9, 'a') + "\n");
+    const QByteArray request = buildRequestFrame(1, "RCS");
+    m_exchange->sendCounted(request, 30);
+    const QByteArray head = "\x02"
+                            "001RCS";
+    m_port->deliver(head + QByteArray(3, 'a') + "\n");
     m_port->deliver(QByteArray("\x02") + QByteArray(9, 'b'));
     m_port->deliver(QByteArray(7, 'c') + "\x03\r\n");
     QCOMPARE(progress.count(), 3);
     QCOMPARE(progress[0][0].toInt(), 11);
     QCOMPARE(progress[1][0].toInt(), 21);
     QCOMPARE(progress[2][0].toInt(), 31);
+    // Past its total the capture never completes, and its silence will end in a time-out.
     QCOMPARE(frames.count(), 0);
+    QVERIFY(m_exchange->responseTimer().isActive());
 
-    m_exchange->sendCounted("req", 31);
+    m_exchange->sendCounted(request, 31);
     QCOMPARE(m_exchange->assembler().count(), 0);
-    m_port->deliver(QByteArray("\x02") + QByteArray(27, 'd') + "\x03\r\n");
+    m_port->deliver(head + QByteArray(21, 'd') + "\x03\r\n");
     QCOMPARE(frames.count(), 1);
+    QVERIFY(!m_exchange->responseTimer().isActive());
 }
 
 void ExchangeTest::closedPortSendsNothing()
@@ -146,6 +161,7 @@ void ExchangeTest::closedPortSendsNothing()
     m_port->setPortOpen(false);
     QVERIFY(!m_exchange->sendFixedLength("req", 21));
     QVERIFY(!m_exchange->sendAssembled("req"));
+    QVERIFY(!m_exchange->sendStreamed("req"));
     QVERIFY(m_port->written().isEmpty());
     QVERIFY(!m_exchange->responseTimer().isActive());
 }
@@ -154,11 +170,130 @@ void ExchangeTest::lateReplyIsStillHandled()
 {
     QSignalSpy timeouts(m_exchange, &Exchange::timedOut);
     QSignalSpy frames(m_exchange, &Exchange::frameCompleted);
-    m_exchange->sendAssembled("req");
+    m_exchange->sendAssembled(buildRequestFrame(1, "WHO"));
     QVERIFY(timeouts.wait(5000));
     m_port->deliver("\x02"
                     "001WHO,OK,V\x03\r\n");
     QCOMPARE(frames.count(), 1);
+    QCOMPARE(timeouts.count(), 1);
+}
+
+void ExchangeTest::staleBytesAreDiscardedBeforeASend()
+{
+    QSignalSpy blocks(m_exchange, &Exchange::blockReceived);
+    const QByteArray request = buildRequestFrame(1, "RRP", {digitField(10, 4)});
+    const QByteArray reply = QByteArray("\x02"
+                                        "001RRP,OK,0010,") +
+                             "\x30\xD4\x03\r\n";
+    m_exchange->sendFixedLength(request, 21);
+    // A reply cut short stays in the port...
+    m_port->deliver(reply.left(20));
+    QCOMPARE(m_port->waiting().size(), 20);
+    // ...until the next request, whose reply is then read from its own first byte.
+    m_exchange->sendFixedLength(request, 21);
+    QVERIFY(m_port->waiting().isEmpty());
+    m_port->deliver(reply);
+    QCOMPARE(blocks.count(), 1);
+    QCOMPARE(blocks[0][0].toByteArray(), reply);
+}
+
+void ExchangeTest::onlyThisWindowsRepliesAreUsed_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("used");
+    const QByteArray tail = QByteArray("0010,") + "\x30\xD4\x03\r\n";
+    QTest::newRow("own") << QByteArray("\x02"
+                                       "485RRP,OK," +
+                                       tail)
+                         << true;
+    QTest::newRow("the writer's other command") << QByteArray("\x02"
+                                                              "485WRP,OK," +
+                                                              tail)
+                                                << true;
+    QTest::newRow("noise before STX") << QByteArray("noise\x02"
+                                                    "485RRP,OK," +
+                                                    tail)
+                                      << false;
+    QTest::newRow("another station") << QByteArray("\x02"
+                                                   "002RRP,OK," +
+                                                   tail)
+                                     << false;
+    QTest::newRow("another command") << QByteArray("\x02"
+                                                   "485RUP,OK," +
+                                                   tail)
+                                     << false;
+    QTest::newRow("too short for a header") << QByteArray("\x02"
+                                                          "485RR")
+                                            << false;
+    // Only the header is tested: a longer reply keeps working.
+    QTest::newRow("longer than expected") << QByteArray("\x02"
+                                                        "485RRP,OK," +
+                                                        tail + "extra")
+                                          << true;
+}
+
+void ExchangeTest::onlyThisWindowsRepliesAreUsed()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, used);
+    QSignalSpy blocks(m_exchange, &Exchange::blockReceived);
+    m_exchange->setCommands({"RRP", "WRP"});
+    m_exchange->sendFixedLength(buildRequestFrame(485, "RRP", {digitField(10, 4)}), 7);
+    m_port->deliver(reply);
+    QCOMPARE(blocks.count(), used ? 1 : 0);
+    // A dropped reply leaves the request waiting, to end as one without a reply.
+    QCOMPARE(m_exchange->responseTimer().isActive(), !used);
+}
+
+void ExchangeTest::assembledFrameFromAnotherStationIsDropped()
+{
+    QSignalSpy frames(m_exchange, &Exchange::frameCompleted);
+    m_exchange->sendAssembled(buildRequestFrame(1, "WHO"));
+    m_port->deliver("\x02"
+                    "002WHO,OK,F/W V9.99\x03\r\n");
+    QCOMPARE(frames.count(), 0);
+    QVERIFY(m_exchange->responseTimer().isActive());
+    m_port->deliver("\x02"
+                    "001WHO,OK,F/W V2.20\x03\r\n");
+    QCOMPARE(frames.count(), 1);
+}
+
+void ExchangeTest::frameLeftFromAnEarlierRequestIsNoReply()
+{
+    QSignalSpy frames(m_exchange, &Exchange::frameCompleted);
+    const QByteArray request = buildRequestFrame(1, "WHO");
+    m_exchange->sendAssembled(request);
+    m_port->deliver("\x02"
+                    "001WHO,OK,FIRST\x03\r\n");
+    QCOMPARE(frames.count(), 1);
+    // Noise ending in LF would complete the earlier frame again, with the noise inside.
+    m_exchange->sendAssembled(request);
+    m_port->deliver("noise\n");
+    QCOMPARE(frames.count(), 1);
+    QVERIFY(m_exchange->responseTimer().isActive());
+}
+
+void ExchangeTest::lostPortEndsTheWaitWithoutATimeout()
+{
+    QSignalSpy timeouts(m_exchange, &Exchange::timedOut);
+    m_exchange->sendFixedLength(buildRequestFrame(1, "RCV"), 59);
+    m_port->deliver("\x02"
+                    "001RCV");
+    m_port->loseDevice(QStringLiteral("gone"));
+    QVERIFY(!m_exchange->responseTimer().isActive());
+    QTest::qWait(1100);
+    QCOMPARE(timeouts.count(), 0);
+}
+
+void ExchangeTest::failedWriteLosesThePort()
+{
+    QSignalSpy lost(m_port, &SerialLink::portLost);
+    m_port->refuseWrites(QStringLiteral("Input/output error"));
+    QVERIFY(!m_exchange->sendFixedLength(buildRequestFrame(1, "RCV"), 59));
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(!m_port->portOpen());
+    QCOMPARE(m_port->errorString(), QStringLiteral("Input/output error"));
+    QVERIFY(!m_exchange->responseTimer().isActive());
 }
 
 QTEST_GUILESS_MAIN(ExchangeTest)

@@ -66,7 +66,7 @@ private slots:
     void completesOnlyOnTheChunkThatReachesTheTotal();
     void progressFollowsTheCount();
     void tooManyBytesNeverCompleteAndReadStartsAfresh();
-    void stalledTransferRaisesNoMessage();
+    void stalledTransferEndsInOneCommunicationError();
     void everyCaptureReplacesTheFileAndThePicture();
     void unwritableFileKeepsThePicture_data();
     void unwritableFileKeepsThePicture();
@@ -162,14 +162,14 @@ void frmRCSTest::tooManyBytesNeverCompleteAndReadStartsAfresh()
     QCOMPARE(f.picture().pixelColor(160, 120), QColor(255, 31, 63));
 }
 
-void frmRCSTest::stalledTransferRaisesNoMessage()
+void frmRCSTest::stalledTransferEndsInOneCommunicationError()
 {
     CaptureFixture f;
     f.read();
     const QByteArray frame = CaptureFrames::frame(plainPixels(char(0x1C)));
     f.deliver(frame.left(7682));
-    QTest::qWait(1200);
-    QVERIFY(f.messages.texts().isEmpty());
+    QTest::qWait(1300);
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("Communication Error.")});
     QCOMPARE(f.progress(), 10);
 
     f.read();

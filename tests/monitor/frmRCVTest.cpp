@@ -52,10 +52,9 @@ const Field LongReply[] = {
 };
 constexpr int ShortReplyFields = 20; // "T.SV" to "SFTM"
 
-QByteArray reply(int fieldCount, bool zeros = false)
+QByteArray reply(int fieldCount, bool zeros = false, const QByteArray &station = "001")
 {
-    QByteArray bytes("\x02"
-                     "001RCV,OK,");
+    QByteArray bytes = "\x02" + station + "RCV,OK,";
     for (int i = 0; i < fieldCount; ++i) {
         const int value = zeros ? 0 : LongReply[i].value;
         if (LongReply[i].width == 2)
@@ -97,9 +96,10 @@ struct RcvFixture
     LinkSettings settings;
     std::unique_ptr<frmRCV> window;
 
-    explicit RcvFixture(double firmware)
+    explicit RcvFixture(double firmware, int station = 1)
     {
         settings.firmwareVersion = firmware;
+        settings.stationId = station;
         window = std::make_unique<frmRCV>(settings);
     }
     void read() { window->findChild<QPushButton *>(QStringLiteral("cmdRead"))->click(); }
@@ -158,14 +158,13 @@ private slots:
 void frmRCVTest::longReplyFillsEveryRow()
 {
     QCOMPARE(std::size(LongReply), CurrentValueRows.size());
-    RcvFixture f(2.2);
+    RcvFixture f(2.2, 123);
     QCOMPARE(f.window->windowTitle(), QStringLiteral("RCV"));
-    f.settings.stationId = 123;
     f.read();
     QCOMPARE(f.fakes.last()->written(), QByteArrayList{QByteArray("\x02"
                                                                   "123RCV\x03\r\n")});
     QCOMPARE(f.fakes.last()->rThreshold(), 59);
-    f.deliver(reply(int(std::size(LongReply))));
+    f.deliver(reply(int(std::size(LongReply)), false, "123"));
 
     for (const Field &field : LongReply) {
         QCOMPARE(f.readValue(field.label), QString::number(field.value));

@@ -10,11 +10,9 @@ namespace RunParamReplies {
 
 // An RRP reply for `registerField` ("0010", or "0000" for all) carrying `words`.
 inline QByteArray rrpReply(const QByteArray &registerField, const QList<quint16> &words,
-                           const QByteArray &command = "RRP")
+                           const QByteArray &command = "RRP", const QByteArray &station = "001")
 {
-    QByteArray reply = "\x02"
-                       "001" +
-                       command + ",OK," + registerField + ",";
+    QByteArray reply = "\x02" + station + command + ",OK," + registerField + ",";
     for (quint16 word : words) {
         reply.append(static_cast<char>(word >> 8));
         reply.append(static_cast<char>(word & 0xFF));

@@ -134,7 +134,7 @@ void frmRRPTest::allReadFillsEveryRow()
                                                      "485RRP,0000\x03\r\n"});
     QCOMPARE(fakes.last()->rThreshold(), 2 * count + 19);
 
-    const QByteArray reply = rrpReply("0000", rowWords(count));
+    const QByteArray reply = rrpReply("0000", rowWords(count), "RRP", "485");
     QCOMPARE(reply.size(), 2 * count + 19);
     fakes.last()->deliver(reply);
     // Rows 10 to 13 are scaled; every other row shows its raw number twice.

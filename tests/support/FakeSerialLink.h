@@ -21,26 +21,37 @@ public:
     // The next opens fail with this reason; an empty reason lets them succeed again.
     void refuseOpen(const QString &reason) { m_refusal = reason; }
     void loseDevice(const QString &reason) { deviceLost(reason); }
+    // The next writes fail with this reason; an empty reason lets them succeed again.
+    void refuseWrites(const QString &reason) { m_writeRefusal = reason; }
 
     const QByteArrayList &written() const { return m_written; }
     QByteArray lastWritten() const { return m_written.isEmpty() ? QByteArray() : m_written.last(); }
     int openCount() const { return m_openCount; }
+    // What the port's buffer holds; like a real port it takes no more than its input buffer
+    // size, the rest waits on the line until the buffer has been read.
     QByteArray waiting() const { return m_waiting; }
+    QByteArray onTheLine() const { return m_line; }
 
 protected:
     bool openDevice() override;
-    void closeDevice() override { m_open = false; }
+    void closeDevice() override;
     bool isDeviceOpen() const override { return m_open; }
-    void writeBytes(const QByteArray &bytes) override { m_written << bytes; }
+    bool writeBytes(const QByteArray &bytes, QString *reason) override;
     QByteArray readWaiting() override;
     qint64 waitingCount() const override { return m_waiting.size(); }
-    void discardWaiting() override { m_waiting.clear(); }
+    void discardWaiting() override;
 
 private:
+    // Moves what the buffer has room for from the line into it.
+    bool takeFromLine();
+
     bool m_open = false;
     int m_openCount = 0;
     QString m_refusal;
+    QString m_writeRefusal;
+    int m_capacity = DefaultInBufferSize;
     QByteArray m_waiting;
+    QByteArray m_line;
     QByteArrayList m_written;
 };
 

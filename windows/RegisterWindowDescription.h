@@ -1,0 +1,101 @@
+#pragma once
+
+#include "link/RegisterCommand.h"
+#include "link/RegisterConversion.h"
+#include "windows/RegisterTableModel.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// A number box of a register window: pattern, segment or register number.
+struct NumberBoxDescription
+{
+    QString objectName;
+    QString caption;
+    QString initialText;
+    // 0: no limit.
+    int maxLength = 0;
+};
+
+// One test of a box before a request goes out, run in list order; the first that fails shows
+// its message and ends the operation. The number is the box's text by the number-entry rule,
+// fraction kept, tested against low and high inclusive.
+struct BoxCheck
+{
+    int box;
+    QString emptyMessage;
+    double low;
+    double high;
+    QString lowMessage;
+    QString highMessage;
+    // Whether the message moves the input focus to the box.
+    bool focusOnEmpty = false;
+    bool focusOnLow = false;
+    bool focusOnHigh = false;
+
+    // The common form: "Input X." when empty, one range message either side.
+    static BoxCheck range(int box, const QString &emptyMessage, double low, double high,
+                          const QString &rangeMessage)
+    {
+        return {box, emptyMessage, low, high, rangeMessage, rangeMessage};
+    }
+};
+
+// The grid of an "All Read" frame, row 0 being the column captions.
+struct RegisterGridDescription
+{
+    QList<RegisterTableModel::Column> columns;
+    // Twips per column; 0 keeps the grid's default width.
+    QList<int> columnTwips;
+    // The leading columns hold names, one list per column, row r - 1 for register r.
+    QList<QStringList> names;
+};
+
+// What a register window is: its names, its boxes, its checks and its commands. The window
+// builds, wires and lays itself out from this; a family adds only what is truly its own.
+struct RegisterWindowDescription
+{
+    QString objectName;
+    QString caption;
+
+    // Address boxes in request order; the last is the register box inside the "One Read"
+    // frame, the others sit above the frames.
+    QList<NumberBoxDescription> boxes;
+    // "One Read", or empty for a frame without caption.
+    QString oneReadCaption = QStringLiteral("One Read");
+    QString readValueName = QStringLiteral("lblReadValue");
+    QString realValueName = QStringLiteral("lblRealValue");
+    // Text registers have a Read Value only.
+    bool hasRealValue = true;
+    // "Close" to the right of the boxes above the frames instead of across the bottom.
+    bool closeAtTop = false;
+
+    RegisterCommand readCommand;
+    // Bytes of one register's value in a reply: a word, or a text.
+    int oneRegisterBytes = 2;
+    // Checks for "Read", and for "Write" in a writing window.
+    QList<BoxCheck> readChecks;
+
+    // A reading window's "All Read": its checks, the register count its reply carries, and
+    // the grid the reply fills.
+    std::optional<RegisterGridDescription> grid;
+    QList<BoxCheck> allReadChecks;
+    int allRegisterCount = 0;
+
+    // A writing window: its command and the name of its "Write Value" box.
+    std::optional<RegisterCommand> writeCommand;
+    QString writeValueName = QStringLiteral("txtWriteValue");
+    int writeValueMaxLength = 0;
+
+    // The conversion of a register as the register box shows it, fraction kept: families
+    // decide how such a number picks a register's rule.
+    std::function<RegisterConversion(double registerNumber)> conversion;
+
+    int inBufferSize = 1024;
+    // Whether waiting bytes are discarded once "Communication Error." has been closed.
+    bool discardAfterTimeout = false;
+};
