@@ -62,8 +62,10 @@ std::optional<RegisterReadReply> parseRegisterReadReply(const RegisterCommand &c
     parsed.registerEcho = *echo;
     parsed.allRegisters = *echo == 0;
     const int expected = parsed.allRegisters ? allCount : 1;
+    // The last three bytes are the trailer: in a reply cut short they are no register's.
+    const QByteArrayView body = reply.first(std::max<qsizetype>(0, reply.size() - 3));
     for (int j = 0; j < expected; ++j) {
-        const std::optional<quint16> word = replyWord(command, reply, j);
+        const std::optional<quint16> word = replyWord(command, body, j);
         if (!word)
             break;
         parsed.words.append(*word);
@@ -76,5 +78,5 @@ std::optional<quint16> parseWriterReadReply(const RegisterCommand &readCommand,
 {
     if (commandEcho(reply) != QByteArrayView(readCommand.letters, 3))
         return std::nullopt;
-    return replyWord(readCommand, reply, 0);
+    return replyWord(readCommand, reply.first(std::max<qsizetype>(0, reply.size() - 3)), 0);
 }

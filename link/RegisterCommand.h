@@ -50,7 +50,8 @@ std::optional<quint16> replyWord(const RegisterCommand &command, QByteArrayView 
 
 // What a reading window takes from a reply: a register echo of 0 means every register, and
 // then up to `allCount` words; any other echo means one word. Only the words that arrived are
-// listed, so a reply cut short never reads past its end. Nothing when even the echo is missing.
+// listed, so a reply cut short never reads past its end, and the three bytes that end a reply
+// are never taken for a word. Nothing when even the echo is missing.
 struct RegisterReadReply
 {
     qint32 registerEcho = 0;

@@ -18,13 +18,12 @@ RunParamWindow::RunParamWindow(const LinkSettings &settings, QWidget *parent,
 {
     m_regNo = new QComboBox(this);
     m_regNo->setObjectName(QStringLiteral("cmbRegNo"));
-    // When editing finishes on a text that matches an item, the combo box makes that item
-    // current and reports it as activated. Our handlers run in connection order around the
-    // combo box's own, so they mark that activation as typing rather than a pick.
+    // When editing ends on a text that matches an item, the combo box reports that item as
+    // activated too. What the user typed last tells such an activation from a pick.
     auto *edit = new QLineEdit(m_regNo);
-    connect(edit, &QLineEdit::editingFinished, this, [this] { m_typedTextMatching = true; });
     m_regNo->setLineEdit(edit);
-    connect(edit, &QLineEdit::editingFinished, this, [this] { m_typedTextMatching = false; });
+    connect(edit, &QLineEdit::textEdited, this, [this](const QString &text) { m_typed = text; });
+    connect(edit, &QLineEdit::returnPressed, this, [this] { m_read->click(); });
     m_regNo->setCompleter(nullptr);
     m_regNo->setInsertPolicy(QComboBox::NoInsert);
     m_regNo->setMaxVisibleItems(MaxRunParamCount);
@@ -34,13 +33,10 @@ RunParamWindow::RunParamWindow(const LinkSettings &settings, QWidget *parent,
     m_regNo->clearEditText();
 
     m_description = makeValueField(this, QStringLiteral("lblDescription"), Qt::AlignLeft);
-    m_read = new QPushButton(QStringLiteral("Read"), this);
-    m_read->setObjectName(QStringLiteral("cmdRead"));
+    m_read = makeButton(this, QStringLiteral("cmdRead"), QStringLiteral("Read"));
     m_readValue = makeValueField(this, QStringLiteral("lblReadValue"), Qt::AlignCenter);
     m_realValue = makeValueField(this, QStringLiteral("lblRealValue"), Qt::AlignCenter);
-    m_close = new QPushButton(QStringLiteral("Close"), this);
-    m_close->setObjectName(QStringLiteral("cmdClose"));
-    m_close->setAutoDefault(false);
+    m_close = makeButton(this, QStringLiteral("cmdClose"), QStringLiteral("Close"));
 
     connect(m_regNo, &QComboBox::activated, this, &RunParamWindow::onRegisterPicked);
     connect(m_read, &QPushButton::clicked, this, &RunParamWindow::onRead);
@@ -52,6 +48,7 @@ RunParamWindow::~RunParamWindow()
     // The selector's editor still signals while the base classes tear the children down,
     // when this part of the window is already gone.
     m_regNo->lineEdit()->disconnect(this);
+    m_regNo->disconnect(this);
 }
 
 bool RunParamWindow::selectorEmpty() const
@@ -70,13 +67,10 @@ void RunParamWindow::requestRegister(int registerNumber)
                                rrpReplyLength(registerNumber, m_registerCount));
 }
 
-void RunParamWindow::showOneRegister(QByteArrayView reply)
+void RunParamWindow::showOneRegister(quint16 raw)
 {
-    const std::optional<quint16> word = rrpWordAt(reply, 0);
-    if (!word)
-        return;
-    m_readValue->setText(QString::number(*word));
-    m_realValue->setText(runParamRealText(selectorNumber(), *word));
+    m_readValue->setText(QString::number(raw));
+    m_realValue->setText(runParamRealText(selectorNumber(), raw));
 }
 
 void RunParamWindow::onRead()
@@ -94,7 +88,10 @@ void RunParamWindow::onRead()
 
 void RunParamWindow::onRegisterPicked(int index)
 {
-    if (m_typedTextMatching || index < 0 || index >= MaxRunParamCount)
+    const bool typed = !m_typed.isNull() && m_regNo->itemText(index) == m_typed &&
+                       m_regNo->currentText() == m_typed;
+    m_typed = QString();
+    if (typed || index < 0 || index >= MaxRunParamCount)
         return;
     const RunParamRegister &reg = RunParamRegisterTable[index];
     // Registers without a description of their own go by their All Read row name.

@@ -26,8 +26,8 @@ protected:
     double selectorNumber() const;
     // Sends the RRP request for one register, or for all with 0, if the port is open.
     void requestRegister(int registerNumber);
-    // Word 0 of the reply, scaled by the register the selector shows now.
-    void showOneRegister(QByteArrayView reply);
+    // A register's word, scaled by the register the selector shows now.
+    void showOneRegister(quint16 raw);
 
     QComboBox *m_regNo;
     QLabel *m_description;
@@ -43,7 +43,7 @@ private:
     // Fixed while the window is open, from the firmware version it opened with.
     const int m_registerCount;
     const QString m_emptySelectorMessage;
-    // Set while the selector turns typed text into a pick of the matching item, which must
-    // leave the Description alone.
-    bool m_typedTextMatching = false;
+    // What was typed into the selector since the last activation: an activation of the item
+    // with that text is typing, which leaves the Description alone.
+    QString m_typed;
 };

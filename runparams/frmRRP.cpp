@@ -2,6 +2,7 @@
 
 #include "runparams/RunParamFrames.h"
 #include "runparams/RunParamRegisters.h"
+#include "windows/Messages.h"
 #include "windows/ValueField.h"
 #include "windows/WindowMetrics.h"
 
@@ -25,14 +26,13 @@ constexpr Heights Heights16 = {9480, 6615};
 } // namespace
 
 frmRRP::frmRRP(const LinkSettings &settings, QWidget *parent)
-    : RunParamWindow(settings, parent, QStringLiteral("Select RegNo."))
+    : RunParamWindow(settings, parent, Messages::selectRegNo())
 {
     setObjectName(QStringLiteral("frmRRP"));
     setWindowTitle(QStringLiteral("RRP"));
 
     m_fraOneRead = new QGroupBox(QStringLiteral("One Read"), this);
     m_fraOneRead->setObjectName(QStringLiteral("fraOneRead"));
-    m_read->setDefault(true);
     m_description->setMinimumWidth(180);
     m_readValue->setMinimumWidth(90);
     m_realValue->setMinimumWidth(90);
@@ -51,8 +51,7 @@ frmRRP::frmRRP(const LinkSettings &settings, QWidget *parent)
 
     m_fraAllRead = new QGroupBox(QStringLiteral("All Read"), this);
     m_fraAllRead->setObjectName(QStringLiteral("fraAllRead"));
-    m_allRead = new QPushButton(QStringLiteral("All Read"), m_fraAllRead);
-    m_allRead->setObjectName(QStringLiteral("cmdAllRead"));
+    m_allRead = makeButton(m_fraAllRead, QStringLiteral("cmdAllRead"), QStringLiteral("All Read"));
     auto *allRead = new QGridLayout(m_fraAllRead);
     allRead->setVerticalSpacing(2);
     allRead->addWidget(m_allRead, 0, 0, Qt::AlignLeft);
@@ -73,7 +72,9 @@ frmRRP::frmRRP(const LinkSettings &settings, QWidget *parent)
                                        Qt::AlignRight);
         row.label = makeCaption(m_fraAllRead, QString::fromLatin1(reg.rowLabel), row.readValue);
         row.label->setObjectName(QStringLiteral("lblAllReadName") + number);
-        row.realValue->setAccessibleName(row.label->text() + QStringLiteral(" Real Value"));
+        // The name stays the shown value; the description says which value it is.
+        row.readValue->setAccessibleDescription(row.label->text() + QStringLiteral(" Read Value"));
+        row.realValue->setAccessibleDescription(row.label->text() + QStringLiteral(" Real Value"));
         row.readValue->setMinimumWidth(90);
         row.realValue->setMinimumWidth(90);
         allRead->addWidget(row.label, reg.number, 0);
@@ -113,20 +114,20 @@ void frmRRP::onAllRead()
 
 void frmRRP::onBlockReceived(const QByteArray &reply)
 {
-    const std::optional<qint32> echo = rrpRegisterEcho(reply);
-    if (!echo)
+    const std::optional<RegisterReadReply> parsed =
+        parseRegisterReadReply(RrpCommand, reply, registerCount());
+    if (!parsed)
         return;
-    if (*echo != AllRunParams) {
-        showOneRegister(reply);
+    if (!parsed->allRegisters) {
+        if (!parsed->words.isEmpty())
+            showOneRegister(parsed->words.first());
         return;
     }
-    for (int r = 1; r <= registerCount(); ++r) {
-        // A reply cut short by a newer request fills only the rows whose words arrived.
-        const std::optional<quint16> word = rrpWordAt(reply, r - 1);
-        if (!word)
-            return;
+    // A reply cut short by a newer request fills only the rows whose words arrived.
+    for (int r = 1; r <= parsed->words.size(); ++r) {
+        const quint16 word = parsed->words[r - 1];
         const Row &row = m_rows[r - 1];
-        row.readValue->setText(QString::number(*word));
-        row.realValue->setText(runParamRealText(r, *word));
+        row.readValue->setText(QString::number(word));
+        row.realValue->setText(runParamRealText(r, word));
     }
 }

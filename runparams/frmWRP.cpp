@@ -13,10 +13,9 @@
 #include <QPushButton>
 
 #include <array>
-#include <limits>
 
 frmWRP::frmWRP(const LinkSettings &settings, QWidget *parent)
-    : RunParamWindow(settings, parent, QStringLiteral("Input RegNo."))
+    : RunParamWindow(settings, parent, Messages::inputRegNo())
 {
     setObjectName(QStringLiteral("frmWRP"));
     setWindowTitle(QStringLiteral("WRP"));
@@ -24,8 +23,7 @@ frmWRP::frmWRP(const LinkSettings &settings, QWidget *parent)
     m_writeValue = new QLineEdit(this);
     m_writeValue->setObjectName(QStringLiteral("txtWriteValue"));
     m_writeValue->setAlignment(Qt::AlignCenter);
-    m_write = new QPushButton(QStringLiteral("Write"), this);
-    m_write->setObjectName(QStringLiteral("cmdWrite"));
+    m_write = makeButton(this, QStringLiteral("cmdWrite"), QStringLiteral("Write"));
     m_description->setMinimumWidth(180);
     m_readValue->setMinimumWidth(90);
     m_realValue->setMinimumWidth(90);
@@ -49,28 +47,27 @@ frmWRP::frmWRP(const LinkSettings &settings, QWidget *parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_write, &QPushButton::clicked, this, &frmWRP::onWrite);
+    connect(m_writeValue, &QLineEdit::returnPressed, m_write, &QPushButton::click);
     connect(&exchange(), &Exchange::blockReceived, this, &frmWRP::onBlockReceived);
 }
 
 void frmWRP::onWrite()
 {
     if (selectorEmpty()) {
-        Messages::show(this, QStringLiteral("Select RegNo."));
+        Messages::show(this, Messages::selectRegNo());
         return;
     }
     const double number = selectorNumber();
     const std::int32_t registerNumber = roundToInt32(number);
     // One value cannot fill the 16 words a write of every register needs.
     if (registerNumber == AllRunParams) {
-        Messages::show(this, QStringLiteral("Select a single RegNo. to write (not 0)."));
+        Messages::show(this, Messages::singleRegisterToWrite());
         return;
     }
     const std::int32_t raw = runParamRawFromEntry(number, m_writeValue->text());
-    if (raw < 0 || raw > std::numeric_limits<quint16>::max()) {
-        Messages::show(this,
-                       QStringLiteral("Write Value out of range: %1 ~ %2")
-                           .arg(runParamRealText(number, 0),
-                                runParamRealText(number, std::numeric_limits<quint16>::max())));
+    if (!isDataWord(raw)) {
+        Messages::show(this, Messages::writeValueOutOfRange(
+                                 runParamConversion(runParamScale(number)).rangeText()));
         return;
     }
     if (!port().portOpen())
@@ -83,6 +80,6 @@ void frmWRP::onWrite()
 void frmWRP::onBlockReceived(const QByteArray &reply)
 {
     // Only a read reply carries a value; the WRP acknowledgement changes nothing.
-    if (isRrpReply(reply))
-        showOneRegister(reply);
+    if (const std::optional<quint16> word = parseWriterReadReply(RrpCommand, reply))
+        showOneRegister(*word);
 }

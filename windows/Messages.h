@@ -18,6 +18,21 @@ public:
     static void setHandler(Handler handler);
 
     static QString communicationError() { return QStringLiteral("Communication Error."); }
+    static QString selectRegNo() { return QStringLiteral("Select RegNo."); }
+    static QString inputRegNo() { return QStringLiteral("Input RegNo."); }
+    static QString inputPtnNo() { return QStringLiteral("Input PtnNo."); }
+    static QString inputSegNo() { return QStringLiteral("Input SegNo."); }
+    // "RegNo(1 ~ 512)", "PtnNo(1 ~ 300)", "SegNo(1 ~ 100)".
+    static QString numberRange(const char *box, int low, int high)
+    {
+        return QStringLiteral("%1(%2 ~ %3)").arg(QLatin1String(box)).arg(low).arg(high);
+    }
+    // What "All Read" of a pattern says above pattern 300, in the controller's own words.
+    static QString allReadPatternAbove300() { return QStringLiteral("PtnNo(1 부터 300)"); }
+    static QString singleRegisterToWrite()
+    {
+        return QStringLiteral("Select a single RegNo. to write (not 0).");
+    }
     static QString portOpenFailed(int portNumber, const QString &reason);
     static QString portLost(int portNumber, const QString &reason);
     // `range` is "lo ~ hi" in engineering units.

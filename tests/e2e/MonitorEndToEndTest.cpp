@@ -1,4 +1,6 @@
 #include "Controls.h"
+#include "CurrentValueRowIndex.h"
+#include "DecimalText.h"
 #include "MessageRecorder.h"
 #include "SimulatorProcess.h"
 #include "app/Form1.h"
@@ -21,19 +23,10 @@
 namespace {
 constexpr int Port = 12;
 
-int rowIndex(const char *label)
-{
-    for (std::size_t k = 0; k < CurrentValueRows.size(); ++k) {
-        if (qstrcmp(CurrentValueRows[k].label, label) == 0)
-            return int(k);
-    }
-    qFatal("no row %s", label);
-}
-
 double realNumber(QWidget &w, const char *row)
 {
-    QString text = child<QLabel>(w, QStringLiteral("lblRealValue_%1").arg(rowIndex(row)))->text();
-    return text.replace(QLocale::system().decimalPoint(), QStringLiteral(".")).toDouble();
+    return DecimalText::readShown(
+        child<QLabel>(w, QStringLiteral("lblRealValue_%1").arg(currentValueRowIndex(row)))->text());
 }
 } // namespace
 
@@ -141,7 +134,8 @@ void MonitorEndToEndTest::currentValues()
     settings.firmwareVersion = firmware.toDouble();
     frmRCV window(settings);
     child<QPushButton>(window, QStringLiteral("cmdRead"))->click();
-    auto *tsv = child<QLabel>(window, QStringLiteral("lblReadValue_%1").arg(rowIndex("T.SV")));
+    auto *tsv =
+        child<QLabel>(window, QStringLiteral("lblReadValue_%1").arg(currentValueRowIndex("T.SV")));
     QTRY_VERIFY_WITH_TIMEOUT(!tsv->text().isEmpty(), 5000);
 
     // Each value lands in its own row: a chamber at room conditions, in a known mode.
@@ -150,10 +144,12 @@ void MonitorEndToEndTest::currentValues()
     QVERIFY2(tPv > -50 && tPv < 150, qPrintable(QString::number(tPv)));
     QVERIFY2(hPv >= 0 && hPv <= 100, qPrintable(QString::number(hPv)));
     const QString mode =
-        child<QLabel>(window, QStringLiteral("lblRealValue_%1").arg(rowIndex("RM")))->text();
+        child<QLabel>(window, QStringLiteral("lblRealValue_%1").arg(currentValueRowIndex("RM")))
+            ->text();
     QVERIFY(mode == QLatin1String("Program") || mode == QLatin1String("Fix"));
     const QString pattern =
-        child<QLabel>(window, QStringLiteral("lblReadValue_%1").arg(rowIndex("RPTN")))->text();
+        child<QLabel>(window, QStringLiteral("lblReadValue_%1").arg(currentValueRowIndex("RPTN")))
+            ->text();
     QCOMPARE(pattern.isEmpty(), !longReply);
 
     // A second reading is taken whole as well: nothing was left waiting from the first.

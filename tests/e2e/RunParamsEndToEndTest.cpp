@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "DecimalText.h"
 #include "MessageRecorder.h"
 #include "SimulatorProcess.h"
 #include "app/Form1.h"
@@ -32,10 +33,6 @@ private slots:
     void writtenSetPointReadsBack();
 
 private:
-    static QString shown(QString text)
-    {
-        return text.replace(u'.', QLocale::system().decimalPoint());
-    }
 };
 
 void RunParamsEndToEndTest::writtenSetPointReadsBack_data()
@@ -68,14 +65,15 @@ void RunParamsEndToEndTest::writtenSetPointReadsBack()
         child<QPushButton>(w, QStringLiteral("cmdWrite"))->click();
         QVERIFY(replies.wait(5000));
         child<QPushButton>(w, QStringLiteral("cmdRead"))->click();
-        QTRY_COMPARE(child<QLabel>(w, QStringLiteral("lblRealValue"))->text(), shown("-12.34"));
+        QTRY_COMPARE(child<QLabel>(w, QStringLiteral("lblRealValue"))->text(),
+                     DecimalText::shown("-12.34"));
         QCOMPARE(child<QLabel>(w, QStringLiteral("lblReadValue"))->text(), QStringLiteral("8766"));
     }));
 
     QVERIFY(inModalWindow(child<QPushButton>(form, "cmdRRP"), [&](QWidget &w) {
         child<QPushButton>(w, QStringLiteral("cmdAllRead"))->click();
         QTRY_COMPARE(child<QLabel>(w, QStringLiteral("lblAllRealValue12"))->text(),
-                     shown("-12.34"));
+                     DecimalText::shown("-12.34"));
         // The reply had a word for every row the window shows.
         QVERIFY(
             !child<QLabel>(w, QStringLiteral("lblAllReadValue%1").arg(count))->text().isEmpty());
@@ -83,7 +81,8 @@ void RunParamsEndToEndTest::writtenSetPointReadsBack()
             QVERIFY(child<QLabel>(w, QStringLiteral("lblAllReadValue16"))->text().isEmpty());
         child<QComboBox>(w, QStringLiteral("cmbRegNo"))->setEditText(QStringLiteral("12"));
         child<QPushButton>(w, QStringLiteral("cmdRead"))->click();
-        QTRY_COMPARE(child<QLabel>(w, QStringLiteral("lblRealValue"))->text(), shown("-12.34"));
+        QTRY_COMPARE(child<QLabel>(w, QStringLiteral("lblRealValue"))->text(),
+                     DecimalText::shown("-12.34"));
     }));
     QVERIFY(messages.texts().isEmpty());
     ProgramFolder::setPath({});

@@ -1,4 +1,5 @@
 #include "MessageRecorder.h"
+#include "ProgramFolderOverride.h"
 #include "PtyPeer.h"
 #include "app/Form1.h"
 #include "link/ProgramFolder.h"
@@ -22,7 +23,7 @@ void PtyLinkTest::whoOverARealLineThenHangUp()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    ProgramFolder::setPath(folder.path());
+    const ProgramFolderOverride programFolder(folder.path());
     PtyPeer peer;
     QVERIFY(peer.isValid());
     QVERIFY(peer.linkAs(folder.path(), 5));
@@ -57,7 +58,6 @@ void PtyLinkTest::whoOverARealLineThenHangUp()
     QVERIFY(!mainPort->portOpen());
     QTest::qWait(300);
     QCOMPARE(messages.count(), 1);
-    ProgramFolder::setPath({});
 }
 
 QTEST_MAIN(PtyLinkTest)

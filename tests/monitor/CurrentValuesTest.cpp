@@ -1,4 +1,5 @@
 #include "monitor/CurrentValues.h"
+#include "DecimalText.h"
 
 #include <QLocale>
 #include <QTest>
@@ -32,10 +33,6 @@ const CurrentValueRow &row(const QByteArray &label)
 }
 
 // Expected texts are written with "."; the program shows the system's decimal mark.
-QString localised(const char *text)
-{
-    return QString::fromLatin1(text).replace(u'.', QLocale::system().decimalPoint());
-}
 } // namespace
 
 void CurrentValuesTest::rowsFollowOneAnotherUpToTheTrailer()
@@ -77,7 +74,8 @@ void CurrentValuesTest::realText_data()
     for (const auto &c : cases)
         QTest::addRow("%s %d", c.label, c.raw)
             << QByteArray(c.label) << c.raw
-            << (c.number ? localised(c.text) : QString::fromLatin1(c.text));
+            << (c.number ? DecimalText::shown(QString::fromLatin1(c.text))
+                         : QString::fromLatin1(c.text));
 }
 
 void CurrentValuesTest::realText()

@@ -2,6 +2,7 @@
 #include "CaptureFrames.h"
 #include "FakeSerialLink.h"
 #include "MessageRecorder.h"
+#include "ProgramFolderOverride.h"
 #include "link/ProgramFolder.h"
 #include "monitor/DisplayCapture.h"
 
@@ -20,13 +21,11 @@ namespace {
 struct CaptureFixture
 {
     QTemporaryDir folder;
+    ProgramFolderOverride programFolder{folder.path()};
     FakeSerialLinks fakes;
     MessageRecorder messages;
     LinkSettings settings;
     frmRCS window{settings};
-
-    CaptureFixture() { ProgramFolder::setPath(folder.path()); }
-    ~CaptureFixture() { ProgramFolder::setPath({}); }
 
     QString filePath() const { return folder.filePath(QStringLiteral("DispScr.BMP")); }
     void read() { window.findChild<QPushButton *>(QStringLiteral("cmdRead"))->click(); }
@@ -238,7 +237,7 @@ void frmRCSTest::unwritableFileKeepsThePicture()
 void frmRCSTest::closedPortSendsNothing()
 {
     QTemporaryDir folder;
-    ProgramFolder::setPath(folder.path());
+    const ProgramFolderOverride programFolder(folder.path());
     FakeSerialLinks fakes;
     fakes.refuseOpens(QStringLiteral("in use"));
     MessageRecorder messages;
@@ -247,7 +246,6 @@ void frmRCSTest::closedPortSendsNothing()
     window.findChild<QPushButton *>(QStringLiteral("cmdRead"))->click();
     QVERIFY(fakes.last()->written().isEmpty());
     QCOMPARE(window.findChild<QProgressBar *>(QStringLiteral("ProgressBar1"))->value(), 0);
-    ProgramFolder::setPath({});
 }
 
 QTEST_MAIN(frmRCSTest)

@@ -1,4 +1,6 @@
 #include "monitor/frmRCV.h"
+#include "CurrentValueRowIndex.h"
+#include "DecimalText.h"
 #include "FakeSerialLink.h"
 #include "MessageRecorder.h"
 #include "windows/WindowMetrics.h"
@@ -64,29 +66,9 @@ QByteArray reply(int fieldCount, bool zeros = false, const QByteArray &station =
     return bytes + "\x03\r\n";
 }
 
-int rowIndex(const char *label)
-{
-    for (std::size_t k = 0; k < CurrentValueRows.size(); ++k) {
-        if (qstrcmp(CurrentValueRows[k].label, label) == 0)
-            return int(k);
-    }
-    qFatal("no row %s", label);
-}
-
 bool isBitRow(const char *label)
 {
-    return CurrentValueRows[rowIndex(label)].kind == CurrentValueKind::Bits;
-}
-
-// Numbers are written here with "."; the window shows the system's decimal mark.
-QString localised(const char *text)
-{
-    QString s = QString::fromLatin1(text);
-    bool isNumber = false;
-    s.toDouble(&isNumber);
-    if (isNumber)
-        s.replace(u'.', QLocale::system().decimalPoint());
-    return s;
+    return CurrentValueRows[currentValueRowIndex(label)].kind == CurrentValueKind::Bits;
 }
 
 struct RcvFixture
@@ -113,16 +95,16 @@ struct RcvFixture
     }
     QString readValue(const char *row) const
     {
-        return label(QStringLiteral("lblReadValue_%1").arg(rowIndex(row)))->text();
+        return label(QStringLiteral("lblReadValue_%1").arg(currentValueRowIndex(row)))->text();
     }
     QString realValue(const char *row) const
     {
-        return label(QStringLiteral("lblRealValue_%1").arg(rowIndex(row)))->text();
+        return label(QStringLiteral("lblRealValue_%1").arg(currentValueRowIndex(row)))->text();
     }
     // One character per cell of a bit row: '1' lit red, '0' the button face, '?' anything else.
     QByteArray cells(const char *row) const
     {
-        const CurrentValueRow &r = CurrentValueRows[rowIndex(row)];
+        const CurrentValueRow &r = CurrentValueRows[currentValueRowIndex(row)];
         const QColor face = QApplication::palette().color(QPalette::Button);
         QByteArray shown;
         for (int i = 0; i < r.cellCount; ++i) {
@@ -135,7 +117,7 @@ struct RcvFixture
     }
     QRect rowRect(const char *row) const
     {
-        QLabel *field = label(QStringLiteral("lblReadValue_%1").arg(rowIndex(row)));
+        QLabel *field = label(QStringLiteral("lblReadValue_%1").arg(currentValueRowIndex(row)));
         return QRect(field->mapTo(window.get(), QPoint(0, 0)), field->size());
     }
 };
@@ -171,7 +153,7 @@ void frmRCVTest::longReplyFillsEveryRow()
         if (isBitRow(field.label))
             QCOMPARE(f.cells(field.label), QByteArray(field.real));
         else
-            QCOMPARE(f.realValue(field.label), localised(field.real));
+            QCOMPARE(f.realValue(field.label), DecimalText::shownIfNumber(field.real));
     }
     QVERIFY(f.messages.texts().isEmpty());
 }
@@ -188,8 +170,8 @@ void frmRCVTest::everyReplySetsEveryCell()
         if (isBitRow(field.label))
             QCOMPARE(f.cells(field.label), QByteArray(qstrlen(field.real), '0'));
     }
-    QCOMPARE(f.realValue("T.PV"), localised("-100.00"));
-    QCOMPARE(f.realValue("H.PV"), localised("0.0"));
+    QCOMPARE(f.realValue("T.PV"), DecimalText::shownIfNumber("-100.00"));
+    QCOMPARE(f.realValue("H.PV"), DecimalText::shownIfNumber("0.0"));
     QCOMPARE(f.realValue("RM"), QStringLiteral("Program"));
 }
 

@@ -1,9 +1,10 @@
 #include "runparams/RunParamRegisters.h"
+#include "DecimalText.h"
 #include "RunParamReplies.h"
 
 #include <QTest>
 
-using RunParamReplies::shown;
+using DecimalText::shown;
 
 class RunParamRegistersTest : public QObject
 {

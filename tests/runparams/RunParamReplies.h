@@ -28,10 +28,4 @@ inline QByteArray wrpAck(const QByteArray &registerField)
            registerField + "\x03\r\n";
 }
 
-// A text written with "." as it is shown under the system's decimal mark.
-inline QString shown(QString text)
-{
-    return text.replace(u'.', QLocale::system().decimalPoint());
-}
-
 } // namespace RunParamReplies

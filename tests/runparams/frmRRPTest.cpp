@@ -1,5 +1,6 @@
 #include "runparams/frmRRP.h"
 #include "Controls.h"
+#include "DecimalText.h"
 #include "FakeSerialLink.h"
 #include "MessageRecorder.h"
 #include "RunParamReplies.h"
@@ -13,8 +14,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using DecimalText::shown;
 using RunParamReplies::rrpReply;
-using RunParamReplies::shown;
 
 class frmRRPTest : public QObject
 {
@@ -308,10 +309,12 @@ void frmRRPTest::replyCutShortFillsOnlyWhatArrived_data()
 {
     QTest::addColumn<int>("arrived");
     QTest::addColumn<int>("filledRows");
-    QTest::newRow("21 bytes") << 21 << 2;
-    QTest::newRow("30 bytes") << 30 << 7;
-    QTest::newRow("47 bytes") << 47 << 15;
-    QTest::newRow("50 bytes") << 50 << 16;
+    // The last three bytes of what was read could be a trailer, never a register's word.
+    QTest::newRow("21 bytes") << 21 << 1;
+    QTest::newRow("30 bytes") << 30 << 5;
+    QTest::newRow("47 bytes") << 47 << 14;
+    QTest::newRow("50 bytes") << 50 << 15;
+    QTest::newRow("51 bytes, the whole reply") << 51 << 16;
 }
 
 void frmRRPTest::replyCutShortFillsOnlyWhatArrived()
@@ -326,7 +329,8 @@ void frmRRPTest::replyCutShortFillsOnlyWhatArrived()
     fakes.last()->deliver(rrpReply("0000", QList<quint16>(16, 7)));
 
     // "All Read" again, then "Read" while the newer all-register reply is still arriving: its
-    // first bytes satisfy the one-register threshold and are read as what they are.
+    // first bytes satisfy the one-register threshold and are read as what they are, up to
+    // what could be their trailer.
     click(window, "cmdAllRead");
     typeRegister(window, QStringLiteral("10"));
     click(window, "cmdRead");

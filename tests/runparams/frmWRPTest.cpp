@@ -1,5 +1,6 @@
 #include "runparams/frmWRP.h"
 #include "Controls.h"
+#include "DecimalText.h"
 #include "FakeSerialLink.h"
 #include "MessageRecorder.h"
 #include "RunParamReplies.h"
@@ -10,8 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using DecimalText::shown;
 using RunParamReplies::rrpReply;
-using RunParamReplies::shown;
 
 class frmWRPTest : public QObject
 {
