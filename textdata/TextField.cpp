@@ -1,0 +1,51 @@
+#include "textdata/TextField.h"
+
+#include <algorithm>
+
+std::optional<TextField> TextField::fromBytes(QByteArrayView bytes)
+{
+    if (bytes.size() != Size)
+        return std::nullopt;
+    TextField field;
+    std::copy(bytes.begin(), bytes.end(), field.m_bytes.begin());
+    return field;
+}
+
+std::optional<TextField> TextField::at(QByteArrayView block, qsizetype offset)
+{
+    if (offset < 0 || block.size() - offset < Size)
+        return std::nullopt;
+    return fromBytes(block.sliced(offset, Size));
+}
+
+EncodedText encodeTextField(QStringView text, int codePage)
+{
+    const QByteArray bytes = AnsiText::encode(text, codePage);
+    EncodedText encoded;
+    encoded.byteCount = bytes.size();
+    if (bytes.size() > TextField::Size)
+        return encoded;
+    QByteArray padded = bytes;
+    padded.append(TextField::Size - bytes.size(), '\0');
+    encoded.field = TextField::fromBytes(padded);
+    return encoded;
+}
+
+QString decodeTextField(const TextField &field, int codePage)
+{
+    return AnsiText::decode(field.bytes(), codePage);
+}
+
+QString textForDisplay(QStringView text)
+{
+    QString shown = text.toString();
+    shown.remove(QChar(0));
+    return shown;
+}
+
+QString textTooLongMessage(qsizetype byteCount)
+{
+    return QStringLiteral("The text takes %1 bytes; a text holds at most %2 bytes.")
+        .arg(byteCount)
+        .arg(TextField::Size);
+}
