@@ -3,6 +3,10 @@
 #include "app/frmWHO.h"
 #include "monitor/frmRCS.h"
 #include "monitor/frmRCV.h"
+#include "programdata/frmRPD.h"
+#include "programdata/frmRSD.h"
+#include "programdata/frmWPD.h"
+#include "programdata/frmWSD.h"
 #include "runparams/frmRRP.h"
 #include "runparams/frmWRP.h"
 
@@ -20,7 +24,8 @@ struct CommandWindowEntry
 
 constexpr CommandWindowEntry CommandWindowTable[] = {
     {"WHO", &make<frmWHO>}, {"RRP", &make<frmRRP>}, {"WRP", &make<frmWRP>},
-    {"RCV", &make<frmRCV>}, {"RCS", &make<frmRCS>},
+    {"RCV", &make<frmRCV>}, {"RCS", &make<frmRCS>}, {"RPD", &make<frmRPD>},
+    {"WPD", &make<frmWPD>}, {"RSD", &make<frmRSD>}, {"WSD", &make<frmWSD>},
 };
 } // namespace
 

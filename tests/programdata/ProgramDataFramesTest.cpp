@@ -242,13 +242,14 @@ void ProgramDataFramesTest::readReply_data()
     QTest::newRow("RPD 186 bytes, echo 0071")
         << QByteArray("RPD") << replyFrame("RPD", {"0005", "0071"}, pattern) << 186 << 71 << false
         << QList<int>{pattern[0]};
-    // One register's length with the whole-pattern echo: only the words that arrived.
+    // One register's length with the whole-pattern echo: only the words that arrived, and
+    // never the last three bytes, which may be the trailer.
     QTest::newRow("RPD 26 bytes, echo 0000")
         << QByteArray("RPD") << replyFrame("RPD", {"0005", "0000"}, {0x1234}) << 26 << 0 << true
-        << QList<int>{0x1234, 0x030D};
+        << QList<int>{0x1234};
     QTest::newRow("RPD whole pattern cut at 26 bytes")
         << QByteArray("RPD") << replyFrame("RPD", {"0005", "0000"}, pattern) << 26 << 0 << true
-        << QList<int>{pattern[0], pattern[1]};
+        << QList<int>{pattern[0]};
     QTest::newRow("RPD cut inside the echo")
         << QByteArray("RPD") << replyFrame("RPD", {"0005", "0008"}, {1}) << 19 << -1 << false
         << QList<int>{};
@@ -264,10 +265,10 @@ void ProgramDataFramesTest::readReply_data()
         << false << QList<int>{segment[0]};
     QTest::newRow("RSD 31 bytes, echo 0000")
         << QByteArray("RSD") << replyFrame("RSD", {"0005", "0003", "0000"}, {0x1234}) << 31 << 0
-        << true << QList<int>{0x1234, 0x030D};
+        << true << QList<int>{0x1234};
     QTest::newRow("RSD whole segment cut at 31 bytes")
         << QByteArray("RSD") << replyFrame("RSD", {"0005", "0003", "0000"}, segment) << 31 << 0
-        << true << QList<int>{segment[0], segment[1]};
+        << true << QList<int>{segment[0]};
     // The register echo ends at byte 24; a reply stopping before it gives nothing.
     QTest::newRow("RSD cut inside the echo")
         << QByteArray("RSD") << replyFrame("RSD", {"0005", "0003", "0001"}, {1}) << 24 << -1

@@ -1,0 +1,151 @@
+#include "programdata/ProgramDataWindows.h"
+
+#include "link/NumberText.h"
+#include "programdata/PatternFrames.h"
+#include "programdata/PatternLimits.h"
+#include "programdata/SegmentFrames.h"
+#include "windows/Messages.h"
+
+namespace {
+constexpr int PatternBox = 0;
+constexpr int SegmentBox = 1;
+constexpr int LabelColumnTwips = 2400;
+
+NumberBoxDescription patternBox(const QString &caption)
+{
+    return {QStringLiteral("Text3"), caption, QStringLiteral("1"), 3};
+}
+
+NumberBoxDescription segmentBox()
+{
+    return {QStringLiteral("Text4"), QStringLiteral("SegNo"), QStringLiteral("1"), 0};
+}
+
+NumberBoxDescription registerBox(const QString &caption)
+{
+    return {QStringLiteral("Text2"), caption, QString(), 0};
+}
+
+BoxCheck patternCheck(int highest)
+{
+    return BoxCheck::range(PatternBox, Messages::inputPtnNo(), 1, highest,
+                           Messages::numberRange("PtnNo", 1, highest));
+}
+
+BoxCheck segmentCheck()
+{
+    return BoxCheck::range(SegmentBox, Messages::inputSegNo(), 1, MaxSegmentNo,
+                           Messages::numberRange("SegNo", 1, MaxSegmentNo));
+}
+
+BoxCheck registerCheck(int box, int count)
+{
+    return BoxCheck::range(box, Messages::inputRegNo(), 1, count,
+                           Messages::numberRange("RegNo", 1, count));
+}
+
+// Parameter, Read Value and Real Value; the labels of `table` in the first column.
+template <typename Table> RegisterGridDescription labelGrid(const Table &table)
+{
+    RegisterGridDescription grid;
+    grid.columns = {{QStringLiteral("Parameter"), Qt::AlignLeft},
+                    {QStringLiteral("Read Value"), Qt::AlignRight},
+                    {QStringLiteral("Real Value"), Qt::AlignRight}};
+    grid.columnTwips = {LabelColumnTwips};
+    QStringList labels;
+    for (const auto &reg : table)
+        labels << QString::fromLatin1(reg.label);
+    grid.names = {labels};
+    return grid;
+}
+
+// The pattern family's common part: the register's rule follows the register box's number
+// rounded as a request field is.
+RegisterWindowDescription patternBase(double firmwareVersion, const QString &patternCaption,
+                                      const QString &registerCaption)
+{
+    RegisterWindowDescription d;
+    d.boxes = {patternBox(patternCaption), registerBox(registerCaption)};
+    d.readValueName = QStringLiteral("Label6");
+    d.realValueName = QStringLiteral("Label7");
+    d.readCommand = RpdCommand;
+    d.readChecks = {patternCheck(maxPatternNo(firmwareVersion)),
+                    registerCheck(1, PatternRegisterCount)};
+    d.conversion = [](double number) {
+        return patternConversion(roundToInt32(number));
+    };
+    return d;
+}
+
+RegisterWindowDescription segmentBase(double firmwareVersion)
+{
+    RegisterWindowDescription d;
+    d.boxes = {patternBox(QStringLiteral("PtnNo")), segmentBox(),
+               registerBox(QStringLiteral("RegNo"))};
+    d.readValueName = QStringLiteral("Label6");
+    d.realValueName = QStringLiteral("Label7");
+    d.readCommand = RsdCommand;
+    d.readChecks = {patternCheck(maxPatternNo(firmwareVersion)), segmentCheck(),
+                    registerCheck(2, SegmentRegisterCount)};
+    d.conversion = [](double number) {
+        return segmentConversion(roundToInt32(number));
+    };
+    return d;
+}
+} // namespace
+
+RegisterWindowDescription patternReaderDescription(double firmwareVersion)
+{
+    RegisterWindowDescription d =
+        patternBase(firmwareVersion, QStringLiteral("PTN No."), QStringLiteral("REG No."));
+    d.objectName = QStringLiteral("frmRPD");
+    d.caption = QStringLiteral("RPD");
+    d.closeAtTop = true;
+    d.grid = labelGrid(PatternRegisterTable);
+    d.allRegisterCount = PatternRegisterCount;
+    // Whatever the firmware, a whole pattern may be asked for up to 300; the two messages
+    // differ, and only an empty box or one below 1 sends the operator back to the box.
+    BoxCheck pattern{PatternBox,
+                     Messages::inputPtnNo(),
+                     1,
+                     AllReadMaxPatternNo,
+                     Messages::numberRange("PtnNo", 1, AllReadMaxPatternNo),
+                     Messages::allReadPatternAbove300()};
+    pattern.focusOnEmpty = true;
+    pattern.focusOnLow = true;
+    d.allReadChecks = {pattern};
+    return d;
+}
+
+RegisterWindowDescription patternWriterDescription(double firmwareVersion)
+{
+    RegisterWindowDescription d =
+        patternBase(firmwareVersion, QStringLiteral("PtnNo"), QStringLiteral("RegNo"));
+    d.objectName = QStringLiteral("frmWPD");
+    d.caption = QStringLiteral("WPD");
+    d.oneReadCaption.clear();
+    d.writeCommand = WpdCommand;
+    d.writeValueName = QStringLiteral("Text4");
+    return d;
+}
+
+RegisterWindowDescription segmentReaderDescription(double firmwareVersion)
+{
+    RegisterWindowDescription d = segmentBase(firmwareVersion);
+    d.objectName = QStringLiteral("frmRSD");
+    d.caption = QStringLiteral("RSD");
+    d.grid = labelGrid(SegmentRegisterTable);
+    d.allRegisterCount = SegmentRegisterCount;
+    d.allReadChecks = {patternCheck(AllReadMaxPatternNo), segmentCheck()};
+    return d;
+}
+
+RegisterWindowDescription segmentWriterDescription(double firmwareVersion)
+{
+    RegisterWindowDescription d = segmentBase(firmwareVersion);
+    d.objectName = QStringLiteral("frmWSD");
+    d.caption = QStringLiteral("WSD");
+    d.writeCommand = WsdCommand;
+    d.writeValueName = QStringLiteral("Text5");
+    return d;
+}

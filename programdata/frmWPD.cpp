@@ -1,0 +1,7 @@
+#include "programdata/frmWPD.h"
+
+#include "programdata/ProgramDataWindows.h"
+
+frmWPD::frmWPD(const LinkSettings &settings, QWidget *parent)
+    : RegisterWindow(settings, parent, patternWriterDescription(settings.firmwareVersion))
+{}
