@@ -1,11 +1,52 @@
 #include "app/Form1.h"
+#include "link/BuildInfo.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+// --help and --version answer on the terminal before a window, or a display, is needed.
+std::optional<int> answerTerminalOptions(int argc, char *argv[])
+{
+    QCoreApplication terminal(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Service program for the VQ742 temperature and humidity controller over a serial line."));
+    // Qt's own options such as -platform or -reverse are left to QApplication.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    // Not addHelpOption(): its --help-all would need QCommandLineParser::process, which
+    // refuses the Qt options.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on commandline options."));
+    parser.addOption(help);
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.parse(QCoreApplication::arguments());
+    if (parser.isSet(version)) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    return std::nullopt;
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // The name also names the user's data folder (~/.local/share/vq742) and the desktop entry.
+    QCoreApplication::setApplicationName(QStringLiteral("vq742"));
+    QCoreApplication::setApplicationVersion(QLatin1String(BuildInfo::version));
+    if (const std::optional<int> exitCode = answerTerminalOptions(argc, argv))
+        return *exitCode;
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VQ742 Sample"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vq742"));
     Form1 window;
     window.show();
     return QApplication::exec();

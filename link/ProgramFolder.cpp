@@ -1,6 +1,11 @@
 #include "link/ProgramFolder.h"
 
+#include "link/BuildInfo.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 QString &overridePath()
@@ -18,4 +23,33 @@ QString ProgramFolder::path()
 void ProgramFolder::setPath(const QString &path)
 {
     overridePath() = path;
+}
+
+QString ProgramFolder::shareFolder()
+{
+    return QDir::cleanPath(path() + QLatin1Char('/') + QLatin1String(BuildInfo::shareFromProgram));
+}
+
+QString ProgramFolder::dataFilePath(const QString &fileName)
+{
+    const QString beside = path() + QLatin1Char('/') + fileName;
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString shared = shareFolder() + QLatin1Char('/') + fileName;
+    if (QFileInfo::exists(shared))
+        return shared;
+    return beside;
+}
+
+QString ProgramFolder::writableFolder()
+{
+    const QFileInfo folder(path());
+    // Root may write to /usr/bin, yet an installed program keeps its files out of it.
+    const bool installed = QFileInfo(shareFolder()).isDir();
+    if (!folder.exists() || (folder.isWritable() && !installed))
+        return path();
+    const QString userFolder =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QDir().mkpath(userFolder);
+    return userFolder;
 }

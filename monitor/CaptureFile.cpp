@@ -14,7 +14,7 @@ QString fileErrorMessage(const QFile &file)
 
 QString captureFilePath()
 {
-    return ProgramFolder::path() + QStringLiteral("/DispScr.BMP");
+    return ProgramFolder::writableFolder() + QStringLiteral("/DispScr.BMP");
 }
 
 std::optional<QString> writeCaptureFile(const QString &path, QByteArrayView pixels)

@@ -5,7 +5,8 @@
 
 #include <optional>
 
-// Where every capture is written: "DispScr.BMP" in the program's folder.
+// Where every capture is written: "DispScr.BMP" in the program's folder, or in the user's data
+// folder when the program's folder is not a place to write (ProgramFolder::writableFolder).
 QString captureFilePath();
 
 // Replaces the file at `path` by the 24-bit bitmap of `pixels`: deletes it if it exists,

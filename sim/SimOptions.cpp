@@ -16,7 +16,8 @@ const char *const UsageText =
     "  --control FILE       fault control file, read before every reply\n"
     "  --fault LINE         a standing fault, same syntax as a control-file line\n"
     "  --seed N             seed for random chunk sizes (default 742)\n"
-    "  -v, --verbose        log every request and reply in hex on stderr\n";
+    "  -v, --verbose        log every request and reply in hex on stderr\n"
+    "  --version            print the version and exit\n";
 
 namespace {
 
@@ -111,11 +112,13 @@ ParsedOptions parseOptions(const std::vector<std::string_view> &args)
             o.verbose = true;
         } else if (a == "-h" || a == "--help") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else {
             return fail("unknown option: " + std::string(a));
         }
     }
-    if (o.help)
+    if (o.help || o.version)
         return result;
     if (o.pty == !o.devicePath.empty())
         return fail("give either --pty --link PATH or --device PATH");

@@ -26,6 +26,7 @@ struct SimOptions
     unsigned seed = 742;
     bool verbose = false;
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions

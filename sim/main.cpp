@@ -1,6 +1,7 @@
 #include "SerialLine.h"
 #include "SimOptions.h"
 #include "SimServer.h"
+#include "link/BuildInfo.h"
 
 #include <atomic>
 #include <csignal>
@@ -29,6 +30,10 @@ int main(int argc, char **argv)
     const SimOptions &options = parsed.options;
     if (options.help) {
         std::fputs(UsageText, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("vq742-sim %s\n", BuildInfo::version);
         return 0;
     }
 

@@ -1,7 +1,9 @@
 # Shared by ./run and ./test: installs the Debian packages the build needs, when missing.
 # shellcheck shell=bash
 
-VQ742_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core)
+# desktop-file-utils: the install test validates the desktop entry.
+VQ742_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core
+    desktop-file-utils)
 
 ensure_packages() {
     local missing=()

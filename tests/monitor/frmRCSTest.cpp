@@ -8,11 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,6 +72,7 @@ private slots:
     void unwritableFileKeepsThePicture_data();
     void unwritableFileKeepsThePicture();
     void closedPortSendsNothing();
+    void installedProgramCapturesIntoTheUserFolder();
 };
 
 void frmRCSTest::completesOnlyOnTheChunkThatReachesTheTotal_data()
@@ -246,6 +249,30 @@ void frmRCSTest::closedPortSendsNothing()
     window.findChild<QPushButton *>(QStringLiteral("cmdRead"))->click();
     QVERIFY(fakes.last()->written().isEmpty());
     QCOMPARE(window.findChild<QProgressBar *>(QStringLiteral("ProgressBar1"))->value(), 0);
+}
+
+// Installed, the program's folder is bin/ beside share/vq742/: the capture goes to the user's
+// data folder and is shown from there.
+void frmRCSTest::installedProgramCapturesIntoTheUserFolder()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QString userFolder =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QDir(userFolder).removeRecursively();
+    CaptureFixture f;
+    const QString bin = f.folder.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(f.folder.filePath(QStringLiteral("share/vq742"))));
+    ProgramFolder::setPath(bin);
+
+    f.read();
+    f.deliver(CaptureFrames::frame(plainPixels(char(0xE0))));
+
+    QVERIFY(f.messages.texts().isEmpty());
+    QCOMPARE(QFileInfo(userFolder + QStringLiteral("/DispScr.BMP")).size(), 230454);
+    QVERIFY(!QFile::exists(bin + QStringLiteral("/DispScr.BMP")));
+    QCOMPARE(f.picture().pixelColor(0, 0), QColor(255, 31, 63));
+    QDir(userFolder).removeRecursively();
+    QStandardPaths::setTestModeEnabled(false);
 }
 
 QTEST_MAIN(frmRCSTest)
