@@ -106,8 +106,11 @@ void UserParamFramesTest::readingReply_data()
     QTest::newRow("one register, other echo")
         << reply("XYZ", "0007", {300}) << 512 << true << 7 << false << QList<quint16>{300};
     QTest::newRow("all 512") << reply("RUP", "0000", all512) << 512 << true << 0 << true << all512;
-    QTest::newRow("all, cut after 3 words") << reply("RUP", "0000", all512).left(16 + 6 + 1) << 512
+    // The last three bytes of a cut reply may be its trailer, never a word.
+    QTest::newRow("all, cut after 3 words") << reply("RUP", "0000", all512).left(16 + 6 + 3) << 512
                                             << true << 0 << true << all512.mid(0, 3);
+    QTest::newRow("all, cut one byte later") << reply("RUP", "0000", all512).left(16 + 6 + 2) << 512
+                                             << true << 0 << true << all512.mid(0, 2);
     QTest::newRow("all of 392 from a longer reply")
         << reply("RUP", "0000", all512) << 392 << true << 0 << true << all512.mid(0, 392);
     QTest::newRow("one register, word cut")
