@@ -1,7 +1,10 @@
 #include "ControllerModel.h"
 
+#include "UserParamMap.h"
+
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 
 namespace vq742sim {
@@ -38,6 +41,24 @@ constexpr std::string_view DiNameTexts[DiNames] = {
     "REFRIGERATOR TRIP", "EMERGENCY STOP",  "DI 7 SPARE",      "DI 8 SPARE"};
 constexpr std::string_view UserInfoStrings[UserInfoTexts] = {
     "VQ742 BENCH SIMULATOR", "CHAMBER 1 / LAB 2", "SERVICE TEL 0100-742"};
+
+// One step of a climate test profile: temperature and humidity set-points, the segment's
+// time as hours and minutes (130 is 1:30), and whether it waits for the chamber to settle.
+struct ProfileStep
+{
+    double temp;
+    double humi;
+    std::uint16_t hourMin;
+    bool wait;
+};
+
+constexpr ProfileStep Profile[] = {
+    {25.0, 50.0, 30, false},  {40.0, 60.0, 100, false}, {40.0, 90.0, 200, true},
+    {60.0, 90.0, 130, false}, {85.0, 85.0, 1000, true}, {85.0, 50.0, 100, false},
+    {25.0, 50.0, 45, false},  {-10.0, 0.0, 100, false}, {-40.0, 0.0, 200, true},
+    {25.0, 50.0, 30, false},
+};
+constexpr int ProfileSteps = static_cast<int>(std::size(Profile));
 
 double tempFromRaw(std::uint16_t raw)
 {
@@ -87,27 +108,11 @@ ControllerModel::ControllerModel(Firmware firmware)
     m_runTime = 2 * 3600 + 15 * 60 + 30;
 
     for (int r = 1; r <= MaxUserParams; ++r)
-        setUserParam(r, static_cast<std::uint16_t>(1000 + (r * 37) % 9000));
-
+        setUserParam(r, defaultUserParam(firmware, r));
     for (int p = 1; p <= StoredPatterns; ++p) {
-        const std::uint16_t head[9] = {
-            static_cast<std::uint16_t>((p - 1) % 20 + 1), 20, 50, 10, 0, 0, 0, 1250, 500};
-        for (int r = 1; r <= 9; ++r)
-            setPatternRegister(p, r, head[r - 1]);
-        // One repeat group covering the pattern's segments, then alarm groups.
-        setPatternRegister(p, 10, 1);
-        setPatternRegister(p, 11, patternRegister(p, 1));
-        setPatternRegister(p, 12, 1);
-        for (int k = 1; k <= 4; ++k) {
-            setPatternRegister(p, 3 * k + 67, static_cast<std::uint16_t>(k));
-            setPatternRegister(p, 3 * k + 68, static_cast<std::uint16_t>(30000 + 500 * k));
-            setPatternRegister(p, 3 * k + 69, 10);
-        }
-        for (int s = 1; s <= SegmentsPerPattern; ++s) {
-            setSegmentRegister(p, s, 1, static_cast<std::uint16_t>(12500 + (s - 1) % 20 * 100));
-            setSegmentRegister(p, s, 2, static_cast<std::uint16_t>(500 + (s - 1) % 10 * 10));
-            setSegmentRegister(p, s, 4, 130); // 1 h 30 min
-        }
+        initPattern(p);
+        for (int s = 1; s <= SegmentsPerPattern; ++s)
+            initSegment(p, s);
     }
 
     for (int i = 0; i < DiNames; ++i)
@@ -120,6 +125,58 @@ ControllerModel::ControllerModel(Firmware firmware)
         name[9] = static_cast<char>('0' + p / 10 % 10);
         name[10] = static_cast<char>('0' + p % 10);
         setText(DiNames + UserInfoTexts + p, makeText(name));
+    }
+}
+
+void ControllerModel::initPattern(int p)
+{
+    // Every tenth pattern links to the next, as a program too long for one pattern would.
+    const auto size = static_cast<std::uint16_t>(5 + (p - 1) % 16);
+    const auto link = static_cast<std::uint16_t>(p % 10 == 9 ? p + 1 : 0);
+    const double startTemp = 20.0 + p % 3 * 2.5;
+    const std::uint16_t head[9] = {
+        size,                                 // Size
+        20,                                   // Wait Temp, 2.0
+        50,                                   // Wait Humi, 5.0
+        10,                                   // Wait Hour/Min, 0:10
+        static_cast<std::uint16_t>(p % 3),    // ReptNo
+        link,                                 // LinkPtn
+        0,                                    // StartRunMode: from the set-point
+        clampRaw((startTemp + 100.0) * 10.0), // TempSSV, raw / 10 - 100
+        500,                                  // HumiSSV, 50.0
+    };
+    for (int r = 1; r <= 9; ++r)
+        setPatternRegister(p, r, head[r - 1]);
+    // Repeat groups: segments 2-3 three times, and the last two twice in longer patterns.
+    const std::uint16_t groups[2][3] = {{2, 3, 3}, {static_cast<std::uint16_t>(size - 1), size, 2}};
+    for (int k = 1; k <= (size >= 8 ? 2 : 1); ++k) {
+        for (int i = 0; i < 3; ++i)
+            setPatternRegister(p, 3 * k + 7 + i, groups[k - 1][i]);
+    }
+    // Alarms: deviation high and low by 5.00, absolute high at 90.00, the fourth unused;
+    // set-points raw / 100 - 300, hysteresis raw / 10.
+    const std::uint16_t alarms[4][3] = {
+        {1, 30500, 10}, {2, 29500, 10}, {3, 39000, 20}, {0, 30000, 0}};
+    for (int k = 1; k <= 4; ++k) {
+        for (int i = 0; i < 3; ++i)
+            setPatternRegister(p, 3 * k + 67 + i, alarms[k - 1][i]);
+    }
+}
+
+void ControllerModel::initSegment(int p, int s)
+{
+    const ProfileStep &step = Profile[(s - 1 + p - 1) % ProfileSteps];
+    setSegmentRegister(p, s, 1, clampRaw((step.temp + 100.0) * 100.0));
+    setSegmentRegister(p, s, 2, clampRaw(step.humi * 10.0));
+    setSegmentRegister(p, s, 3, step.wait ? 1 : 0);
+    setSegmentRegister(p, s, 4, step.hourMin);
+    // Time signals: TS1 on through humid segments, TS2 on after 0:05 for 0:15 when cold.
+    if (step.humi >= 80.0)
+        setSegmentRegister(p, s, 6, 1);
+    if (step.temp < 0.0) {
+        setSegmentRegister(p, s, 9, 2);
+        setSegmentRegister(p, s, 10, 5);
+        setSegmentRegister(p, s, 11, 15);
     }
 }
 

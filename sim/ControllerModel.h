@@ -58,6 +58,8 @@ private:
     static std::size_t patternIndex(int pattern, int reg);
     static std::size_t segmentIndex(int pattern, int segment, int reg);
     bool running() const { return m_runParams[0] == 1; }
+    void initPattern(int pattern);
+    void initSegment(int pattern, int segment);
 
     Firmware m_firmware;
     double m_clock = 0;

@@ -20,7 +20,7 @@ struct KindName
     int numbers; // numeric arguments it takes
 };
 
-constexpr std::array<KindName, 8> KindNames{{
+constexpr std::array<KindName, 13> KindNames{{
     {"noreply", FaultKind::NoReply, 0},
     {"cut", FaultKind::Cut, 1},
     {"chunks", FaultKind::Chunks, 0},
@@ -29,6 +29,11 @@ constexpr std::array<KindName, 8> KindNames{{
     {"garbage", FaultKind::Garbage, 1},
     {"stx-lf-in-data", FaultKind::StxLfInData, 0},
     {"hangup", FaultKind::HangUp, 1},
+    {"short", FaultKind::Short, 1},
+    {"double", FaultKind::Double, 0},
+    {"station", FaultKind::Station, 0},
+    {"command", FaultKind::Command, 0},
+    {"cut-middle", FaultKind::Cut, 0},
 }};
 
 std::vector<std::string_view> words(std::string_view line)
@@ -60,6 +65,19 @@ bool isCommandWord(std::string_view w)
 {
     return w.size() == 3 &&
            std::all_of(w.begin(), w.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+bool isStationWord(std::string_view w)
+{
+    return w.size() == 3 &&
+           std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Any three printable characters, so that a reply can carry a command that does not exist.
+bool isLettersWord(std::string_view w)
+{
+    return w.size() == 3 &&
+           std::all_of(w.begin(), w.end(), [](char c) { return c > ' ' && c < 127; });
 }
 
 bool parseChunks(std::string_view sizes, Fault &fault)
@@ -109,10 +127,23 @@ FaultLine parseFaultLine(std::string_view line)
         return result;
     }
     f.kind = kind->kind;
+    const bool cutMiddle = kind->name == "cut-middle";
     ++i;
 
     std::vector<int> numbers;
-    if (f.kind == FaultKind::Chunks) {
+    if (cutMiddle || (f.kind == FaultKind::Cut && i < w.size() && w[i] == "half")) {
+        f.half = true;
+        i += cutMiddle ? 0 : 1;
+    } else if (f.kind == FaultKind::Station || f.kind == FaultKind::Command) {
+        const bool station = f.kind == FaultKind::Station;
+        if (i >= w.size() || !(station ? isStationWord(w[i]) : isLettersWord(w[i]))) {
+            result.error = std::string(station ? "station needs three digits: "
+                                               : "command needs three letters: ") +
+                           std::string(line);
+            return result;
+        }
+        f.replacement = w[i++];
+    } else if (f.kind == FaultKind::Chunks) {
         if (i >= w.size() || !parseChunks(w[i++], f)) {
             result.error = "chunks needs sizes such as 5,30 or 10* or random: " + std::string(line);
             return result;
@@ -153,6 +184,9 @@ FaultLine parseFaultLine(std::string_view line)
         f.milliseconds = numbers[1];
         break;
     case FaultKind::Cut:
+        f.bytes = f.half ? 0 : numbers[0];
+        break;
+    case FaultKind::Short:
     case FaultKind::Garbage:
     case FaultKind::HangUp:
         f.bytes = numbers[0];
@@ -171,37 +205,57 @@ bool faultApplies(const Fault &fault, std::string_view letters)
 TransmitPlan planTransmission(const Reply &reply, std::span<const Fault> faults, std::mt19937 &rng)
 {
     TransmitPlan plan;
-    plan.bytes = reply.bytes;
-    std::size_t dataBegin = std::min(reply.dataOffset, reply.bytes.size());
-    std::map<std::size_t, int> pauses; // offset to pause; pauses at one offset add up
-
-    for (const Fault &f : faults) {
-        if (f.kind == FaultKind::NoReply)
-            plan.silent = true;
-        else if (f.kind == FaultKind::Garbage) {
-            Bytes noise(static_cast<std::size_t>(f.bytes));
-            for (std::size_t i = 0; i < noise.size(); ++i)
-                noise[i] = GarbageBytes[i % GarbageBytes.size()];
-            plan.bytes.insert(plan.bytes.begin(), noise.begin(), noise.end());
-            dataBegin += noise.size();
-        }
-    }
-    if (plan.silent)
+    const auto has = [&](FaultKind kind) {
+        return std::any_of(faults.begin(), faults.end(),
+                           [&](const Fault &f) { return f.kind == kind; });
+    };
+    if (has(FaultKind::NoReply)) {
+        plan.silent = true;
         return plan;
+    }
 
-    std::size_t length = plan.bytes.size();
-    const std::size_t dataEnd = length >= 3 ? length - 3 : length;
+    // First what the reply says: its station, its command letters, STX and LF in its data.
+    Bytes one = reply.bytes;
+    std::vector<std::size_t> splits; // offsets in `one` where a piece must begin
     for (const Fault &f : faults) {
-        switch (f.kind) {
-        case FaultKind::StxLfInData:
+        if ((f.kind == FaultKind::Station || f.kind == FaultKind::Command) && one.size() >= 7) {
+            const auto at = one.begin() + (f.kind == FaultKind::Station ? 1 : 4);
+            std::copy(f.replacement.begin(), f.replacement.end(), at);
+        } else if (f.kind == FaultKind::StxLfInData) {
             // A chunk ends with LF inside the data and the next begins with STX.
+            const std::size_t dataBegin = std::min(reply.dataOffset, one.size());
+            const std::size_t dataEnd = one.size() >= 3 ? one.size() - 3 : one.size();
             if (dataEnd >= dataBegin + 2) {
                 const std::size_t mid = dataBegin + (dataEnd - dataBegin) / 2;
-                plan.bytes[mid - 1] = Lf;
-                plan.bytes[mid] = Stx;
-                pauses[mid] += DefaultChunkGapMs;
+                one[mid - 1] = Lf;
+                one[mid] = Stx;
+                splits.push_back(mid);
             }
-            break;
+        }
+    }
+
+    // Then how often it goes out, and the noise before it.
+    const int copies = has(FaultKind::Double) ? 2 : 1;
+    std::size_t garbage = 0;
+    for (const Fault &f : faults) {
+        if (f.kind == FaultKind::Garbage)
+            garbage += static_cast<std::size_t>(f.bytes);
+    }
+    plan.bytes.reserve(garbage + one.size() * copies);
+    for (std::size_t i = 0; i < garbage; ++i)
+        plan.bytes.push_back(GarbageBytes[i % GarbageBytes.size()]);
+    std::map<std::size_t, int> pauses; // offset to pause; pauses at one offset add up
+    for (int c = 0; c < copies; ++c) {
+        for (const std::size_t split : splits)
+            pauses[plan.bytes.size() + split] += DefaultChunkGapMs;
+        plan.bytes.insert(plan.bytes.end(), one.begin(), one.end());
+    }
+
+    // Last how the bytes as sent are paced and where they stop.
+    const std::size_t total = plan.bytes.size();
+    std::size_t length = total;
+    for (const Fault &f : faults) {
+        switch (f.kind) {
         case FaultKind::DelayBefore:
             plan.delayBeforeMs += f.milliseconds;
             break;
@@ -222,14 +276,17 @@ TransmitPlan planTransmission(const Reply &reply, std::span<const Fault> faults,
                 else
                     break;
                 at += size;
-                if (at >= plan.bytes.size())
+                if (at >= total)
                     break;
                 pauses[at] += f.milliseconds;
             }
             break;
         }
         case FaultKind::Cut:
-            length = std::min(length, static_cast<std::size_t>(f.bytes));
+            length = std::min(length, f.half ? total / 2 : static_cast<std::size_t>(f.bytes));
+            break;
+        case FaultKind::Short:
+            length = std::min(length, total - std::min(total, static_cast<std::size_t>(f.bytes)));
             break;
         case FaultKind::HangUp:
             length = std::min(length, static_cast<std::size_t>(f.bytes));
@@ -237,6 +294,10 @@ TransmitPlan planTransmission(const Reply &reply, std::span<const Fault> faults,
             break;
         case FaultKind::NoReply:
         case FaultKind::Garbage:
+        case FaultKind::StxLfInData:
+        case FaultKind::Double:
+        case FaultKind::Station:
+        case FaultKind::Command:
             break;
         }
     }

@@ -19,7 +19,11 @@ enum class FaultKind {
     DelayInside,
     Garbage,
     StxLfInData,
-    HangUp
+    HangUp,
+    Short,
+    Double,
+    Station,
+    Command
 };
 
 // One line of fault control, e.g. "once RCS chunks 5,30* 20".
@@ -28,11 +32,13 @@ struct Fault
     FaultKind kind = FaultKind::NoReply;
     bool once = false;
     std::string command;  // empty: every command
-    int bytes = 0;        // cut, garbage, hangup, delay-inside: a byte count
+    int bytes = 0;        // cut, short, garbage, hangup, delay-inside: a byte count
+    bool half = false;    // cut half: the first half of what would be sent
     int milliseconds = 0; // delay-before, delay-inside, chunks: a pause
     std::vector<int> chunkSizes;
     bool repeatLastChunk = false;
     bool randomChunks = false;
+    std::string replacement; // station: three digits; command: three letters
 };
 
 inline constexpr int DefaultChunkGapMs = 20;

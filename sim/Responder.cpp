@@ -50,12 +50,13 @@ Bytes header(int station, std::string_view letters, std::string_view status = ",
     return out;
 }
 
+// A refusal's data is its error code.
 Reply refusal(int station, std::string_view letters, ErrorCode code)
 {
     Reply reply{header(station, letters, ",NG,"), 0};
+    reply.dataOffset = reply.bytes.size();
     appendDigits(reply.bytes, static_cast<int>(code), 2);
     appendTrailer(reply.bytes);
-    reply.dataOffset = reply.bytes.size() - 3;
     return reply;
 }
 
@@ -83,12 +84,13 @@ Bytes echoed(const Request &r, const Echo &e)
     return out;
 }
 
-// A write acknowledgement echoes the numbers and carries no data.
+// A write acknowledgement echoes the numbers and carries no data; faults that spoil data
+// spoil the echo instead.
 Reply acknowledgement(const Request &r, Echo e)
 {
     e.separatorAfter = false;
     Reply reply{echoed(r, e), 0};
-    reply.dataOffset = reply.bytes.size();
+    reply.dataOffset = header(r.station, r.layout->letters).size();
     appendTrailer(reply.bytes);
     return reply;
 }

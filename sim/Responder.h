@@ -14,7 +14,8 @@ namespace vq742sim {
 struct Reply
 {
     Bytes bytes;
-    // Where the words or texts begin; faults that touch data start there.
+    // Where the words or texts begin (in a write acknowledgement: its echoed numbers, in a
+    // refusal: its code); faults that touch data start there.
     std::size_t dataOffset = 0;
 };
 

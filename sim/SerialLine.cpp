@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -36,6 +37,8 @@ constexpr std::array<BaudCode, 13> BaudCodes{{{1200, B1200},
                                               {921600, B921600}}};
 
 constexpr int WriteStallMs = 2000;
+// How long a hang-up waits for the other side to take the bytes sent before it.
+constexpr int HangUpLingerMs = 1000;
 
 std::string systemError(const std::string &what)
 {
@@ -156,6 +159,9 @@ bool SerialLine::pointLink(std::string &error)
 
 SerialLine::Wait SerialLine::waitReadable(int timeoutMs)
 {
+    // poll() skips a closed descriptor and would only ever time out.
+    if (m_fd < 0)
+        return Wait::Failed;
     pollfd p{m_fd, POLLIN, 0};
     const int n = ::poll(&p, 1, timeoutMs);
     if (n < 0)
@@ -230,6 +236,14 @@ bool SerialLine::hangUp(std::string &error)
             return false;
         }
         return makeRaw(m_fd, m_baud, error);
+    }
+    // Closing the pty throws away what the other side has not read yet, and the bytes
+    // before a hang-up are part of the fault: give the other side a moment to take them.
+    for (int waited = 0; waited < HangUpLingerMs; waited += 10) {
+        int unread = 0;
+        if (::ioctl(m_slaveFd, FIONREAD, &unread) != 0 || unread == 0)
+            break;
+        ::usleep(10000);
     }
     // The fresh pty is linked before the old one closes, so a program that reopens the
     // port at once finds the new one.

@@ -57,6 +57,10 @@ void SimServer::logBytes(const char *direction, std::span<const std::uint8_t> by
 int SimServer::run(const std::atomic<bool> &stop)
 {
     while (!stop) {
+        if (m_lineLost) {
+            log("giving up: the line is gone and could not be opened again");
+            return 1;
+        }
         const bool pending = m_framer.hasPartial();
         const auto wait = m_line.waitReadable(pending ? 50 : PollMs);
         if (wait == SerialLine::Wait::Failed) {
@@ -72,13 +76,20 @@ int SimServer::run(const std::atomic<bool> &stop)
                 continue;
             }
             m_framer.feed(bytes);
-            while (const auto frame = m_framer.next())
+            while (const auto frame = m_framer.next()) {
                 handleFrame(*frame, stop);
+                if (m_lineLost)
+                    break;
+            }
         } else if (pending && Clock::now() - m_lastReceived > RequestIdleDrop) {
             if (const auto frame = m_framer.flushIdle()) {
                 handleFrame(*frame, stop);
-                while (const auto next = m_framer.next())
+                while (!m_lineLost) {
+                    const auto next = m_framer.next();
+                    if (!next)
+                        break;
                     handleFrame(*next, stop);
+                }
             }
         }
     }
@@ -130,7 +141,9 @@ bool SimServer::send(const TransmitPlan &plan, const std::atomic<bool> &stop)
         m_line.drain();
         std::string error;
         if (!m_line.hangUp(error)) {
-            log("hang-up: " + error);
+            log("hang-up: cannot open the line again: " + error);
+            m_framer.clear();
+            m_lineLost = true;
             return false;
         }
         m_framer.clear();

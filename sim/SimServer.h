@@ -39,6 +39,7 @@ private:
     std::mt19937 m_rng;
     Clock::time_point m_modelTime;
     Clock::time_point m_lastReceived;
+    bool m_lineLost = false; // the line could not be brought back after a hang-up
 };
 
 } // namespace vq742sim

@@ -2,6 +2,7 @@
 // spoiled, and how one-shot faults are used up.
 #include "FaultControl.h"
 #include "FaultPlan.h"
+#include "Responder.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,6 +36,31 @@ std::vector<Fault> faultsFrom(const QStringList &lines)
     return faults;
 }
 
+QByteArray toBytes(const Bytes &bytes)
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+std::vector<std::size_t> breakOffsets(const TransmitPlan &p)
+{
+    std::vector<std::size_t> offsets;
+    for (const Break &b : p.breaks)
+        offsets.push_back(b.offset);
+    return offsets;
+}
+
+QByteArray frame(const char *command, const QByteArray &fields = {})
+{
+    return QByteArray("\x02"
+                      "001") +
+           command + fields + "\x03\r\n";
+}
+
+QByteArray word(quint16 v)
+{
+    return QByteArray(1, char(v >> 8)) + char(v & 0xFF);
+}
+
 QStringList readLines(const QString &path)
 {
     QFile file(path);
@@ -54,6 +80,10 @@ private slots:
     void controlLines();
     void plan_data();
     void plan();
+    void newFaultBytes_data();
+    void newFaultBytes();
+    void everyCommandTakesEveryFault_data();
+    void everyCommandTakesEveryFault();
     void randomChunksCoverTheReply();
     void onceFaultsAreUsedUp();
 };
@@ -85,6 +115,34 @@ void TestSimFaults::controlLines_data()
                                 << "";
     QTest::newRow("lower-case command") << "rcs cut 5" << false << ""
                                         << "";
+    QTest::newRow("short") << "short 1" << true << "WSD"
+                           << "";
+    QTest::newRow("short without count") << "short" << false << ""
+                                         << "";
+    QTest::newRow("cut half") << "RCS cut half" << true << "RCS"
+                              << "RTD";
+    QTest::newRow("cut half with a count") << "cut half 3" << false << ""
+                                           << "";
+    QTest::newRow("cut-middle") << "once cut-middle" << true << "WHO"
+                                << "";
+    QTest::newRow("cut-middle with a count") << "cut-middle 3" << false << ""
+                                             << "";
+    QTest::newRow("double") << "WTD double" << true << "WTD"
+                            << "RTD";
+    QTest::newRow("double with a count") << "double 2" << false << ""
+                                         << "";
+    QTest::newRow("station") << "station 485" << true << "RCV"
+                             << "";
+    QTest::newRow("station of two digits") << "station 12" << false << ""
+                                           << "";
+    QTest::newRow("station of letters") << "station abc" << false << ""
+                                        << "";
+    QTest::newRow("command for one command") << "once WPD command RPD" << true << "WPD"
+                                             << "RPD";
+    QTest::newRow("command of two letters") << "command XY" << false << ""
+                                            << "";
+    QTest::newRow("command without letters") << "command" << false << ""
+                                             << "";
 }
 
 void TestSimFaults::controlLines()
@@ -171,6 +229,167 @@ void TestSimFaults::plan()
     if (faults.contains("stx-lf-in-data")) {
         QCOMPARE(p.bytes[breaks.front() - 1], Lf);
         QCOMPARE(p.bytes[breaks.front()], Stx);
+    }
+}
+
+// The faults that change what goes out, byte for byte, on the 48-byte text reply.
+void TestSimFaults::newFaultBytes_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<std::vector<std::size_t>>("breaks");
+
+    using B = std::vector<std::size_t>;
+    const QByteArray r = toBytes(textReply().bytes);
+    const QByteArray noise2 = QByteArray("\xFF\x00", 2);
+    const QByteArray noise3 = QByteArray("\xFF\x00\x55", 3);
+    auto with = [](QByteArray bytes, int at, const char *text) {
+        return bytes.replace(at, 3, text);
+    };
+    QByteArray spoiled = r;
+    spoiled[29] = '\n';
+    spoiled[30] = '\x02';
+
+    QTest::newRow("one byte short") << QStringList{"short 1"} << r.chopped(1) << B{};
+    QTest::newRow("short all") << QStringList{"short 48"} << QByteArray() << B{};
+    QTest::newRow("short more than all") << QStringList{"short 99"} << QByteArray() << B{};
+    QTest::newRow("short counts garbage")
+        << QStringList{"garbage 3", "short 1"} << noise3 + r.chopped(1) << B{};
+    QTest::newRow("cut half") << QStringList{"cut half"} << r.left(24) << B{};
+    QTest::newRow("cut-middle") << QStringList{"cut-middle"} << r.left(24) << B{};
+    QTest::newRow("double") << QStringList{"double"} << r + r << B{};
+    QTest::newRow("double, garbage once")
+        << QStringList{"garbage 2", "double"} << noise2 + r + r << B{};
+    QTest::newRow("double cut to one") << QStringList{"double", "cut half"} << r << B{};
+    QTest::newRow("double one byte short")
+        << QStringList{"double", "short 1"} << r + r.chopped(1) << B{};
+    QTest::newRow("double with stx and lf")
+        << QStringList{"double", "stx-lf-in-data"} << spoiled + spoiled << B{30, 78};
+    QTest::newRow("station") << QStringList{"station 485"} << with(r, 1, "485") << B{};
+    QTest::newRow("command") << QStringList{"command XYZ"} << with(r, 4, "XYZ") << B{};
+    QTest::newRow("station and command twice")
+        << QStringList{"station 002", "command WTD", "double"}
+        << with(with(r, 1, "002"), 4, "WTD").repeated(2) << B{};
+    QTest::newRow("station, then cut in it") << QStringList{"station 999", "cut 3"}
+                                             << QByteArray("\x02"
+                                                           "99")
+                                             << B{};
+}
+
+void TestSimFaults::newFaultBytes()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(QByteArray, sent);
+    QFETCH(std::vector<std::size_t>, breaks);
+    for (const QString &line : faults)
+        QVERIFY2(parseFaultLine(line.toStdString()).error.empty(), qPrintable(line));
+    std::mt19937 rng(1);
+    const TransmitPlan p = planTransmission(textReply(), faultsFrom(faults), rng);
+    QVERIFY(!p.silent);
+    QCOMPARE(toBytes(p.bytes), sent);
+    QCOMPARE(breakOffsets(p), breaks);
+}
+
+// Every fault does its work on the real reply of every command, the writes and the
+// display capture included.
+void TestSimFaults::everyCommandTakesEveryFault_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("fault");
+
+    const struct
+    {
+        const char *name;
+        QByteArray request;
+    } commands[] = {
+        {"WHO", frame("WHO")},
+        {"RCV", frame("RCV")},
+        {"RCS", frame("RCS")},
+        {"RRP", frame("RRP", ",0000")},
+        {"WRP", frame("WRP", ",0012," + word(13000))},
+        {"RUP", frame("RUP", ",0002")},
+        {"WUP", frame("WUP", ",0002," + word(12500))},
+        {"RPD", frame("RPD", ",0005,0000")},
+        {"WPD", frame("WPD", ",0012,0071," + word(32550))},
+        {"RSD", frame("RSD", ",0005,0003,0001")},
+        {"WSD", frame("WSD", ",0001,0002,0001," + word(12500))},
+        {"RTD", frame("RTD", ",0000")},
+        {"WTD", frame("WTD", ",0012,ABC" + QByteArray(26, '\0'))},
+        {"refused", frame("RUP", ",0513")},
+    };
+    const char *faults[] = {
+        "noreply", "garbage 4", "stx-lf-in-data", "chunks 1* 0", "delay-before 1200", "hangup 10",
+        "short 1", "cut half",  "double",         "station 123", "command XYZ"};
+    for (const auto &c : commands) {
+        for (const char *f : faults)
+            QTest::addRow("%s %s", c.name, f) << c.request << QString(f);
+    }
+}
+
+void TestSimFaults::everyCommandTakesEveryFault()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QString, fault);
+    ControllerModel model(Firmware{});
+    const auto reply =
+        answerRequest(model, {1},
+                      std::span(reinterpret_cast<const std::uint8_t *>(request.constData()),
+                                std::size_t(request.size())));
+    QVERIFY(reply);
+    const QByteArray r = toBytes(reply->bytes);
+    QVERIFY(r.size() >= 16);
+    const std::vector<Fault> faults = faultsFrom({fault});
+    std::mt19937 rng(1);
+    const TransmitPlan p = planTransmission(*reply, faults, rng);
+    const QByteArray sent = toBytes(p.bytes);
+    const QString kind = fault.section(' ', 0, 0);
+
+    QCOMPARE(p.silent, kind == "noreply");
+    if (p.silent)
+        return;
+    QCOMPARE(p.hangUpAfter, kind == "hangup");
+    QCOMPARE(p.delayBeforeMs, kind == "delay-before" ? 1200 : 0);
+    if (kind != "chunks" && kind != "stx-lf-in-data")
+        QVERIFY(p.breaks.empty());
+
+    if (kind == "garbage") {
+        QCOMPARE(sent.mid(4), r);
+        for (const char c : sent.left(4))
+            QVERIFY(c != '\x02' && c != '\x03' && c != '\r' && c != '\n');
+    } else if (kind == "stx-lf-in-data") {
+        // One split, inside the payload after ",OK," or ",NG,": the piece before it ends
+        // with LF and the next begins with STX; nothing else changes.
+        QCOMPARE(p.breaks.size(), std::size_t(1));
+        const qsizetype at = qsizetype(p.breaks.front().offset);
+        QVERIFY(at - 1 >= 11 && at < r.size() - 3);
+        QCOMPARE(sent[at - 1], '\n');
+        QCOMPARE(sent[at], '\x02');
+        QByteArray restored = sent;
+        restored[at - 1] = r[at - 1];
+        restored[at] = r[at];
+        QCOMPARE(restored, r);
+    } else if (kind == "chunks") {
+        QCOMPARE(sent, r);
+        const std::vector<std::size_t> offsets = breakOffsets(p);
+        QCOMPARE(offsets.size(), std::size_t(r.size() - 1));
+        for (std::size_t i = 0; i < offsets.size(); ++i)
+            QCOMPARE(offsets[i], i + 1);
+    } else if (kind == "delay-before") {
+        QCOMPARE(sent, r);
+    } else if (kind == "hangup") {
+        QCOMPARE(sent, r.left(10));
+    } else if (kind == "short") {
+        QCOMPARE(sent, r.chopped(1));
+    } else if (kind == "cut") {
+        QCOMPARE(sent, r.left(r.size() / 2));
+    } else if (kind == "double") {
+        QCOMPARE(sent, r + r);
+    } else if (kind == "station") {
+        QCOMPARE(sent, QByteArray(r).replace(1, 3, "123"));
+    } else if (kind == "command") {
+        QCOMPARE(sent, QByteArray(r).replace(4, 3, "XYZ"));
+    } else {
+        QFAIL(qPrintable("no check for " + fault));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "DisplayRenderer.h"
 #include "RequestFramer.h"
 #include "Responder.h"
+#include "UserParamMap.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -71,6 +72,26 @@ Firmware fw(const QString &text)
     return *parseFirmware(text.toStdString());
 }
 
+quint16 wordAt(const QByteArray &reply, int offset)
+{
+    return quint16(quint8(reply[offset]) << 8 | quint8(reply[offset + 1]));
+}
+
+// The words of an all-register read reply, register 1 first.
+QList<quint16> replyWords(const QByteArray &reply, int dataOffset)
+{
+    QList<quint16> out;
+    for (int at = dataOffset; at + 2 <= reply.size() - 3; at += 2)
+        out.append(wordAt(reply, at));
+    return out;
+}
+
+// A time register holds hours and minutes as one number, 130 for 1:30.
+bool isHourMin(quint16 raw)
+{
+    return raw % 100 < 60;
+}
+
 QByteArray refusal(const char *command, const char *code)
 {
     return QByteArray("\x02"
@@ -99,6 +120,14 @@ private slots:
     void garbageNeverStopsTheAnswers();
     void presentValuesFollowSetPoints();
     void displayIsSentBottomRowFirst();
+    void userParamMap_data();
+    void userParamMap();
+    void userParamsLookBelievable_data();
+    void userParamsLookBelievable();
+    void patternsLookLikePrograms_data();
+    void patternsLookLikePrograms();
+    void textsHaveNames_data();
+    void textsHaveNames();
 };
 
 void TestSimProtocol::replyLength_data()
@@ -444,6 +473,247 @@ void TestSimProtocol::displayIsSentBottomRowFirst()
     QCOMPARE(pixelOnScreen(10, DisplayHeight - 11) == PixelRed, false);
     QCOMPARE(pixelOnScreen(0, 0), PixelWhite);
     QCOMPARE(pixelOnScreen(DisplayWidth - 1, DisplayHeight - 1), PixelWhite);
+}
+
+Q_DECLARE_METATYPE(UserParamScale)
+
+// Scales as the controller's register maps give them, against their boundaries.
+void TestSimProtocol::userParamMap_data()
+{
+    QTest::addColumn<QString>("firmware");
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<UserParamScale>("scale");
+
+    using S = UserParamScale;
+    const struct
+    {
+        const char *firmware;
+        int reg;
+        S scale;
+    } rows[] = {
+        {"2.20", 1, S::Plain},
+        {"2.20", 2, S::Div100Minus100},
+        {"2.20", 34, S::Div10Minus200},
+        {"2.20", 45, S::Div10Minus200},
+        {"2.20", 46, S::Plain},
+        {"2.20", 75, S::Div100Minus5},
+        {"2.20", 107, S::Div100Minus300},
+        {"2.20", 156, S::Div10Minus3000},
+        {"2.20", 162, S::Div10Minus1000},
+        {"2.20", 301, S::Div10Minus1000},
+        {"2.20", 302, S::Div10},
+        {"2.20", 306, S::Div100},
+        {"2.20", 307, S::Div10},
+        {"2.20", 309, S::Div10},
+        {"2.20", 430, S::Div100},
+        {"2.20", 433, S::Div10},
+        {"2.20", 434, S::Div100},
+        {"2.20", 470, S::Div100},
+        {"2.20", 497, S::Div100},
+        {"2.20", 498, S::Plain},
+        {"2.20", 502, S::Div100Minus100},
+        {"2.20", 505, S::Div100Minus100},
+        {"2.20", 510, S::Plain},
+        {"2.20", 512, S::Plain},
+        {"2.19", 2, S::Div100Minus100},
+        {"2.19", 57, S::Div100Minus5},
+        {"2.19", 90, S::Div100Minus300},
+        {"2.19", 133, S::Minus3000},
+        {"2.19", 139, S::Div10Minus1000},
+        {"2.19", 156, S::Plain},
+        {"2.19", 243, S::Div10},
+        {"2.19", 265, S::Div100},
+        {"2.19", 268, S::Div10},
+        {"2.19", 389, S::Div100},
+        {"2.19", 392, S::Div10},
+        {"2.19", 393, S::Div100},
+        {"2.19", 456, S::Div100},
+        {"2.19", 457, S::Div10Minus200},
+        {"2.19", 470, S::Div10Minus200},
+        {"2.19", 492, S::Div10Minus200},
+        {"1.60", 34, S::Div100Minus100},
+        {"0", 133, S::Minus3000},
+    };
+    for (const auto &r : rows)
+        QTest::addRow("%s reg %d", r.firmware, r.reg) << r.firmware << r.reg << r.scale;
+}
+
+void TestSimProtocol::userParamMap()
+{
+    QFETCH(QString, firmware);
+    QFETCH(int, reg);
+    QFETCH(UserParamScale, scale);
+    QCOMPARE(userParamScale(fw(firmware), reg), scale);
+}
+
+// Read through the protocol, every register shows a value a working chamber could hold.
+void TestSimProtocol::userParamsLookBelievable_data()
+{
+    QTest::addColumn<QString>("firmware");
+    for (const char *f : {"1.60", "1.81", "2.09", "2.20"})
+        QTest::newRow(f) << QString(f);
+}
+
+void TestSimProtocol::userParamsLookBelievable()
+{
+    QFETCH(QString, firmware);
+    struct Band
+    {
+        double divisor, offset, low, high;
+    };
+    const auto band = [](UserParamScale s) -> Band {
+        switch (s) {
+        case UserParamScale::Plain:
+            return {1, 0, 0, 10};
+        case UserParamScale::Div100:
+            return {100, 0, 0.5, 3};
+        case UserParamScale::Div10:
+            return {10, 0, 40, 60};
+        case UserParamScale::Div100Minus100:
+            return {100, 100, 20, 30};
+        case UserParamScale::Div10Minus200:
+            return {10, 200, 0, 5};
+        case UserParamScale::Div100Minus5:
+            return {100, 5, 0, 1};
+        case UserParamScale::Div100Minus300:
+            return {100, 300, -1, 1};
+        case UserParamScale::Div10Minus1000:
+            return {10, 1000, -1, 1};
+        case UserParamScale::Div10Minus3000:
+            return {10, 3000, -1, 1};
+        case UserParamScale::Minus3000:
+            return {1, 3000, -1, 1};
+        }
+        return {1, 0, 0, 0};
+    };
+    const Firmware f = fw(firmware);
+    ControllerModel model(f);
+    const QList<quint16> values = replyWords(only(model, frame("001", "RUP", {"0000"})), 16);
+    QCOMPARE(values.size(), userParamCount(f));
+    QSet<quint16> distinct;
+    for (int reg = 1; reg <= values.size(); ++reg) {
+        const quint16 raw = values[reg - 1];
+        const Band b = band(userParamScale(f, reg));
+        const double real = raw / b.divisor - b.offset;
+        if (real < b.low || real > b.high)
+            QFAIL(qPrintable(QString("register %1: raw %2 is %3").arg(reg).arg(raw).arg(real)));
+        distinct.insert(raw);
+    }
+    // Not one value repeated everywhere.
+    QVERIFY(distinct.size() > 20);
+}
+
+// Pattern heads and their segments read like a climate test program.
+void TestSimProtocol::patternsLookLikePrograms_data()
+{
+    QTest::addColumn<QString>("firmware");
+    QTest::addColumn<int>("pattern");
+    QTest::newRow("2.20 first") << "2.20" << 1;
+    QTest::newRow("2.20 linked") << "2.20" << 9;
+    QTest::newRow("2.20 last") << "2.20" << 100;
+    QTest::newRow("2.09 long") << "2.09" << 16;
+    QTest::newRow("2.09 last") << "2.09" << 300;
+}
+
+void TestSimProtocol::patternsLookLikePrograms()
+{
+    QFETCH(QString, firmware);
+    QFETCH(int, pattern);
+    const Firmware f = fw(firmware);
+    ControllerModel model(f);
+    const QByteArray p4 = QByteArray::number(pattern).rightJustified(4, '0');
+    const QList<quint16> head = replyWords(only(model, frame("001", "RPD", {p4, "0000"})), 21);
+    QCOMPARE(head.size(), PatternRegisters);
+    const auto reg = [&](int r) {
+        return head[r - 1];
+    };
+
+    const int size = reg(1);
+    QVERIFY(size >= 1 && size <= SegmentsPerPattern);
+    QVERIFY(reg(2) >= 5 && reg(2) <= 100); // wait band 0.5 to 10.0 degrees
+    QVERIFY(reg(3) >= 5 && reg(3) <= 100); // and 0.5 to 10.0 %
+    QVERIFY(isHourMin(reg(4)));
+    QVERIFY(reg(5) <= 10);
+    QVERIFY(reg(6) == 0 || (reg(6) >= 1 && reg(6) <= maxPatternNo(f) && reg(6) != pattern));
+    QVERIFY(reg(7) <= 1);
+    const double startTemp = reg(8) / 10.0 - 100;
+    QVERIFY2(startTemp >= 10 && startTemp <= 40, qPrintable(QString::number(startTemp)));
+    QVERIFY(reg(9) >= 200 && reg(9) <= 900);
+    int groupsInUse = 0;
+    for (int k = 1; k <= 20; ++k) {
+        const int start = reg(3 * k + 7), end = reg(3 * k + 8), count = reg(3 * k + 9);
+        if (start == 0 && end == 0 && count == 0)
+            continue;
+        ++groupsInUse;
+        QVERIFY2(start >= 1 && start <= end && end <= size && count >= 1,
+                 qPrintable(QString("group %1: %2-%3 x%4 of %5")
+                                .arg(k)
+                                .arg(start)
+                                .arg(end)
+                                .arg(count)
+                                .arg(size)));
+    }
+    QVERIFY(groupsInUse >= 1);
+    for (int k = 1; k <= 4; ++k) {
+        const double alarm = reg(3 * k + 68) / 100.0 - 300;
+        QVERIFY2(alarm >= -50 && alarm <= 150, qPrintable(QString::number(alarm)));
+        QVERIFY(reg(3 * k + 69) <= 50); // hysteresis up to 5.0
+    }
+
+    bool humid = false, cold = false;
+    for (int s = 1; s <= size; ++s) {
+        const QByteArray s4 = QByteArray::number(s).rightJustified(4, '0');
+        const QList<quint16> seg =
+            replyWords(only(model, frame("001", "RSD", {p4, s4, "0000"})), 26);
+        QCOMPARE(seg.size(), SegmentRegisters);
+        const double temp = seg[0] / 100.0 - 100;
+        const double humi = seg[1] / 10.0;
+        QVERIFY2(temp >= -70 && temp <= 180, qPrintable(QString::number(temp)));
+        QVERIFY(humi >= 0 && humi <= 100);
+        QVERIFY(seg[2] <= 1);
+        QVERIFY(seg[3] > 0 && isHourMin(seg[3]));
+        for (int k = 1; k <= 8; ++k)
+            QVERIFY(isHourMin(seg[3 * k + 3]) && isHourMin(seg[3 * k + 4]));
+        humid = humid || humi >= 80;
+        cold = cold || temp < 0;
+    }
+    // A program that goes somewhere, not one set-point over and over.
+    QVERIFY(humid || cold);
+}
+
+void TestSimProtocol::textsHaveNames_data()
+{
+    QTest::addColumn<QString>("firmware");
+    QTest::addColumn<int>("texts");
+    QTest::newRow("2.20") << "2.20" << 111;
+    QTest::newRow("2.09") << "2.09" << 311;
+}
+
+void TestSimProtocol::textsHaveNames()
+{
+    QFETCH(QString, firmware);
+    QFETCH(int, texts);
+    ControllerModel model(fw(firmware));
+    const QByteArray all = only(model, frame("001", "RTD", {"0000"}));
+    QCOMPARE(all.size(), 29 * texts + 19);
+    QStringList names;
+    for (int r = 1; r <= texts; ++r) {
+        const QByteArray field = all.mid(16 + 29 * (r - 1), 29);
+        // Printable text, then zero bytes to the end of the field.
+        const qsizetype end = field.indexOf('\0');
+        const QByteArray text = end < 0 ? field : field.left(end);
+        QVERIFY2(!text.isEmpty(), qPrintable(QString("text %1").arg(r)));
+        QCOMPARE(field.mid(text.size()), QByteArray(29 - text.size(), '\0'));
+        for (const char c : text)
+            QVERIFY(c >= ' ' && c < 127);
+        names.append(QString::fromLatin1(text));
+    }
+    QCOMPARE(names[0], QString("DOOR OPEN"));
+    QCOMPARE(names[11], QString("PATTERN 001"));
+    QCOMPARE(names[texts - 1], QString("PATTERN %1").arg(texts - 11, 3, 10, QChar('0')));
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), texts);
+    // One text read alone is the same field.
+    QCOMPARE(only(model, frame("001", "RTD", {"0012"})).mid(16, 29), all.mid(16 + 29 * 11, 29));
 }
 
 QTEST_GUILESS_MAIN(TestSimProtocol)

@@ -44,6 +44,9 @@ private slots:
     void repliesOverThePty();
     void otherStationsAreIgnored();
     void faultsFromTheControlFile();
+    void newFaultsOverThePty_data();
+    void newFaultsOverThePty();
+    void hangUpWithNoWayBackEndsTheSimulator();
 
 private:
     bool openPort(qint32 baud = 115200);
@@ -142,6 +145,78 @@ void TestSimSmoke::faultsFromTheControlFile()
     QVERIFY(openPort());
     m_port.write(request);
     QCOMPARE(receive(m_port, 186).size(), 186);
+}
+
+void TestSimSmoke::newFaultsOverThePty_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("sent");
+
+    const QByteArray wsd = frame("001", "WSD", ",0001,0002,0001,\x30\xD4");
+    const QByteArray wtd = frame("001", "WTD", ",0012,ABC" + QByteArray(26, '\0'));
+    QTest::newRow("one byte short") << "once WSD short 1" << wsd
+                                    << QByteArray("\x02"
+                                                  "001WSD,OK,0001,0002,0001\x03\r");
+    QTest::newRow("double") << "once WTD double" << wtd
+                            << QByteArray("\x02"
+                                          "001WTD,OK,0012\x03\r\n"
+                                          "\x02"
+                                          "001WTD,OK,0012\x03\r\n");
+    QTest::newRow("other station") << "once WTD station 485" << wtd
+                                   << QByteArray("\x02"
+                                                 "485WTD,OK,0012\x03\r\n");
+    QTest::newRow("other command")
+        << "once WPD command RPD" << frame("001", "WPD", QByteArray(",0012,0071,\x7F\x26"))
+        << QByteArray("\x02"
+                      "001RPD,OK,0012,0071\x03\r\n");
+    QTest::newRow("stx and lf in a write reply") << "once WSD stx-lf-in-data" << wsd
+                                                 << QByteArray("\x02"
+                                                               "001WSD,OK,0001,0\n\x02"
+                                                               "2,0001\x03\r\n");
+}
+
+void TestSimSmoke::newFaultsOverThePty()
+{
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, sent);
+    // A plain request follows, so that its reply marks where the spoiled one ended.
+    const QByteArray next = frame("001", "RRP", ",0010");
+    QVERIFY(m_sim->setFaults({fault}));
+    m_port.write(request);
+    QVERIFY(m_port.waitForBytesWritten(5000));
+    const QByteArray first = receive(m_port, int(sent.size()));
+    m_port.write(next);
+    const QByteArray rest = receive(m_port, 21);
+    QCOMPARE(first, sent);
+    QCOMPARE(rest.left(11), QByteArray("\x02"
+                                       "001RRP,OK,"));
+    QCOMPARE(rest.size(), 21);
+}
+
+void TestSimSmoke::hangUpWithNoWayBackEndsTheSimulator()
+{
+    // The link's folder is removed under the simulator, so after the hang-up there is
+    // nowhere to link the fresh line: it must end rather than wait on a dead one.
+    const QString folder = m_dir.filePath("going");
+    QVERIFY(QDir().mkpath(folder));
+    SimulatorProcess sim(folder, 4, {"--fault", "once WHO hangup 5"});
+    const QString log = m_dir.filePath("going.log");
+    sim.setErrorFile(log);
+    QVERIFY(sim.start());
+    QSerialPort port;
+    port.setPortName(sim.linkPath());
+    QVERIFY(port.open(QIODevice::ReadWrite));
+    QVERIFY(QDir(folder).removeRecursively());
+
+    port.write(frame("001", "WHO"));
+    QVERIFY(port.waitForBytesWritten(5000));
+    QVERIFY(sim.waitForExit(30000));
+    QVERIFY(sim.exitCode() != 0);
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("cannot open the line again"));
 }
 
 QTEST_GUILESS_MAIN(TestSimSmoke)

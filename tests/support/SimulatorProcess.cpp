@@ -48,6 +48,25 @@ bool SimulatorProcess::isRunning() const
     return m_process.state() == QProcess::Running;
 }
 
+bool SimulatorProcess::waitForExit(int timeoutMs)
+{
+    // waitForFinished() is false for a process that has already been seen to end.
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs))
+        return false;
+    return m_process.exitStatus() == QProcess::NormalExit;
+}
+
+int SimulatorProcess::exitCode() const
+{
+    return m_process.exitCode();
+}
+
+void SimulatorProcess::setErrorFile(const QString &path)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    m_process.setStandardErrorFile(path);
+}
+
 bool SimulatorProcess::start(int timeoutMs)
 {
     // A link left by an earlier run could lead to a pty that some other process now has.

@@ -21,6 +21,11 @@ public:
     bool start(int timeoutMs = 10000);
     void stop();
     bool isRunning() const;
+    // For a test that makes the simulator give up: true once it has ended by itself.
+    bool waitForExit(int timeoutMs);
+    int exitCode() const;
+    // Before start(): the simulator's error output goes to this file instead of the test's.
+    void setErrorFile(const QString &path);
 
     QString portName() const; // "COM1"
     QString linkPath() const; // <folder>/COM1
