@@ -23,6 +23,12 @@ QByteArray digitField(qint64 value, int width)
 QByteArray buildRequestFrame(int stationId, QByteArrayView command,
                              std::initializer_list<QByteArrayView> fields)
 {
+    return buildRequestFrame(stationId, command, std::span(fields.begin(), fields.size()));
+}
+
+QByteArray buildRequestFrame(int stationId, QByteArrayView command,
+                             std::span<const QByteArrayView> fields)
+{
     QByteArray frame;
     frame.append(Frame::STX);
     frame.append(digitField(stationId, 3));

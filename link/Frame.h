@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <span>
 
 namespace Frame {
 inline constexpr char STX = 2;
@@ -24,6 +25,8 @@ QByteArray digitField(qint64 value, int width);
 
 // STX, the station as three digits, the three command letters, each field preceded by ",",
 // then ETX CR LF.
+QByteArray buildRequestFrame(int stationId, QByteArrayView command,
+                             std::span<const QByteArrayView> fields);
 QByteArray buildRequestFrame(int stationId, QByteArrayView command,
                              std::initializer_list<QByteArrayView> fields = {});
 

@@ -10,23 +10,15 @@ QByteArray buildRegisterRequest(const RegisterCommand &command, int stationId,
                                 std::span<const int> addresses, QByteArrayView data)
 {
     Q_ASSERT(std::ssize(addresses) == command.addressCount);
-    QByteArray frame;
-    frame.reserve(command.replyLength(static_cast<int>(data.size())) + 1);
-    frame.append(Frame::STX);
-    frame.append(digitField(stationId, 3));
-    frame.append(command.letters, 3);
-    for (int address : addresses) {
-        frame.append(',');
-        frame.append(digitField(address, AddressWidth));
-    }
-    if (!data.isEmpty()) {
-        frame.append(',');
-        frame.append(data);
-    }
-    frame.append(Frame::ETX);
-    frame.append(Frame::CR);
-    frame.append(Frame::LF);
-    return frame;
+    QList<QByteArray> digits;
+    QList<QByteArrayView> fields;
+    for (int address : addresses)
+        digits << digitField(address, AddressWidth);
+    for (const QByteArray &field : std::as_const(digits))
+        fields << field;
+    if (!data.isEmpty())
+        fields << data;
+    return buildRequestFrame(stationId, QByteArrayView(command.letters, 3), fields);
 }
 
 QByteArray wordBytes(std::span<const quint16> words)
