@@ -35,6 +35,11 @@ public:
     }
     static QString portOpenFailed(int portNumber, const QString &reason);
     static QString portLost(int portNumber, const QString &reason);
+    // `problem` names the name list and what is wrong with it ("UP220.TXT: 3 of 512 lines").
+    static QString nameListProblem(const QString &problem)
+    {
+        return QStringLiteral("Not every register name could be read.\n") + problem;
+    }
     // `range` is "lo ~ hi" in engineering units.
     static QString writeValueOutOfRange(const QString &range)
     {
