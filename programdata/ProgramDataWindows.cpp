@@ -32,10 +32,13 @@ BoxCheck patternCheck(int highest)
                            Messages::numberRange("PtnNo", 1, highest));
 }
 
+// The segment is tested as the whole number it is sent as: 100.4 is segment 100, 100.6 is 101.
 BoxCheck segmentCheck()
 {
-    return BoxCheck::range(SegmentBox, Messages::inputSegNo(), 1, MaxSegmentNo,
-                           Messages::numberRange("SegNo", 1, MaxSegmentNo));
+    BoxCheck check = BoxCheck::range(SegmentBox, Messages::inputSegNo(), 1, MaxSegmentNo,
+                                     Messages::numberRange("SegNo", 1, MaxSegmentNo));
+    check.wholeNumber = true;
+    return check;
 }
 
 BoxCheck registerCheck(int box, int count)

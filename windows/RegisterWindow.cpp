@@ -161,6 +161,8 @@ QTableView *RegisterWindow::buildGrid(QWidget *parent)
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->horizontalHeader()->setHighlightSections(false);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The last column takes what the others leave, so no blank strip stands beside it.
+    view->horizontalHeader()->setStretchLastSection(true);
     const int defaultWidth =
         view->fontMetrics().horizontalAdvance(QStringLiteral("Real Value")) + 40;
     int total = 0;
@@ -174,6 +176,8 @@ QTableView *RegisterWindow::buildGrid(QWidget *parent)
     view->setMinimumWidth(total + view->verticalScrollBar()->sizeHint().width() +
                           2 * view->frameWidth());
     view->setMinimumHeight(12 * view->verticalHeader()->defaultSectionSize());
+    // The window opens tall enough for a good part of the rows, as far as a screen allows.
+    view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContentsOnFirstShow);
     return view;
 }
 
@@ -196,7 +200,9 @@ bool RegisterWindow::passes(const QList<BoxCheck> &checks)
         if (edit->text().isEmpty()) {
             message = check.emptyMessage;
             focus = check.focusOnEmpty;
-        } else if (const double v = readNumber(edit->text()); v < check.low) {
+        } else if (const double v = check.wholeNumber ? roundToInt32(readNumber(edit->text()))
+                                                      : readNumber(edit->text());
+                   v < check.low) {
             message = check.lowMessage;
             focus = check.focusOnLow;
         } else if (v > check.high) {

@@ -23,7 +23,7 @@ struct NumberBoxDescription
 
 // One test of a box before a request goes out, run in list order; the first that fails shows
 // its message and ends the operation. The number is the box's text by the number-entry rule,
-// fraction kept, tested against low and high inclusive.
+// fraction kept unless the check says otherwise, tested against low and high inclusive.
 struct BoxCheck
 {
     int box;
@@ -36,6 +36,9 @@ struct BoxCheck
     bool focusOnEmpty = false;
     bool focusOnLow = false;
     bool focusOnHigh = false;
+    // Whether the number is first rounded half to even, as its request field will be, so that
+    // a fraction passes whenever the field it gives does.
+    bool wholeNumber = false;
 
     // The common form: "Input X." when empty, one range message either side.
     static BoxCheck range(int box, const QString &emptyMessage, double low, double high,
