@@ -31,6 +31,11 @@ QVariant RegisterTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return m_cells[index.column()][index.row()];
+    case Qt::ToolTipRole:
+        // A name longer than its column is elided; the whole of it is one hover away.
+        if (index.column() < m_nameColumns && !m_cells[index.column()][index.row()].isEmpty())
+            return m_cells[index.column()][index.row()];
+        return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_columns[index.column()].alignment | Qt::AlignVCenter);
     case Qt::BackgroundRole:

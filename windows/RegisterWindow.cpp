@@ -155,7 +155,7 @@ QTableView *RegisterWindow::buildGrid(QWidget *parent)
     view->setWordWrap(false);
     view->setTextElideMode(Qt::ElideRight);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->verticalHeader()->hide();
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
@@ -172,10 +172,13 @@ QTableView *RegisterWindow::buildGrid(QWidget *parent)
         view->setColumnWidth(c, width);
         total += width;
     }
-    // Wide enough for every column, so the grid never scrolls sideways.
-    view->setMinimumWidth(total + view->verticalScrollBar()->sizeHint().width() +
-                          2 * view->frameWidth());
-    view->setMinimumHeight(12 * view->verticalHeader()->defaultSectionSize());
+    // Wide enough for every column, so the grid does not scroll sideways, unless the screen
+    // is too small for that.
+    const int rowHeight = view->verticalHeader()->defaultSectionSize();
+    view->setMinimumWidth(
+        std::min(total + view->verticalScrollBar()->sizeHint().width() + 2 * view->frameWidth(),
+                 screenGeometryFor(this).width() - 48));
+    view->setMinimumHeight(7 * rowHeight);
     // The window opens tall enough for a good part of the rows, as far as a screen allows.
     view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContentsOnFirstShow);
     return view;

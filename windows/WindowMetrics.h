@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QRect>
+
 class QWidget;
 
 // Sizes given in twips (1/1440 inch) in the screen's logical pixels.
 int twipsToPixelsX(const QWidget *widget, int twips);
 int twipsToPixelsY(const QWidget *widget, int twips);
+
+// The part of the screen a window of `widget`'s may take: the available geometry of the screen
+// it is on, less room for the window frame.
+QRect screenGeometryFor(const QWidget *widget);
