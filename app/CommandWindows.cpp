@@ -9,6 +9,8 @@
 #include "programdata/frmWSD.h"
 #include "runparams/frmRRP.h"
 #include "runparams/frmWRP.h"
+#include "textdata/frmRTD.h"
+#include "textdata/frmWTD.h"
 
 namespace {
 template <typename Window> CommandWindow *make(const LinkSettings &settings, QWidget *parent)
@@ -23,9 +25,9 @@ struct CommandWindowEntry
 };
 
 constexpr CommandWindowEntry CommandWindowTable[] = {
-    {"WHO", &make<frmWHO>}, {"RRP", &make<frmRRP>}, {"WRP", &make<frmWRP>},
-    {"RCV", &make<frmRCV>}, {"RCS", &make<frmRCS>}, {"RPD", &make<frmRPD>},
-    {"WPD", &make<frmWPD>}, {"RSD", &make<frmRSD>}, {"WSD", &make<frmWSD>},
+    {"WHO", &make<frmWHO>}, {"RRP", &make<frmRRP>}, {"WRP", &make<frmWRP>}, {"RCV", &make<frmRCV>},
+    {"RCS", &make<frmRCS>}, {"RPD", &make<frmRPD>}, {"WPD", &make<frmWPD>}, {"RSD", &make<frmRSD>},
+    {"WSD", &make<frmWSD>}, {"RTD", &make<frmRTD>}, {"WTD", &make<frmWTD>},
 };
 } // namespace
 
