@@ -9,6 +9,8 @@
 #include "programdata/frmWSD.h"
 #include "runparams/frmRRP.h"
 #include "runparams/frmWRP.h"
+#include "textdata/frmRTD.h"
+#include "textdata/frmWTD.h"
 #include "userparams/frmRUP.h"
 #include "userparams/frmWUP.h"
 
@@ -27,7 +29,8 @@ struct CommandWindowEntry
 constexpr CommandWindowEntry CommandWindowTable[] = {
     {"WHO", &make<frmWHO>}, {"RRP", &make<frmRRP>}, {"WRP", &make<frmWRP>}, {"RCV", &make<frmRCV>},
     {"RCS", &make<frmRCS>}, {"RPD", &make<frmRPD>}, {"WPD", &make<frmWPD>}, {"RSD", &make<frmRSD>},
-    {"WSD", &make<frmWSD>}, {"RUP", &make<frmRUP>}, {"WUP", &make<frmWUP>},
+    {"WSD", &make<frmWSD>}, {"RUP", &make<frmRUP>}, {"WUP", &make<frmWUP>}, {"RTD", &make<frmRTD>},
+    {"WTD", &make<frmWTD>},
 };
 } // namespace
 

@@ -90,6 +90,19 @@ QByteArray AnsiText::encode(QStringView text, int page)
     return result;
 }
 
+bool AnsiText::canEncode(QStringView text, int page)
+{
+    if (text.isEmpty())
+        return true;
+    const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
+    const int size = static_cast<int>(text.size());
+    BOOL usedDefault = FALSE;
+    // Without best-fit mapping, any character that has no exact place takes the default one.
+    const int narrow = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide, size, nullptr, 0,
+                                           nullptr, &usedDefault);
+    return narrow > 0 && !usedDefault;
+}
+
 #else
 
 namespace {
@@ -101,15 +114,18 @@ QByteArray iconvName(int codePage)
     return "CP" + QByteArray::number(codePage);
 }
 
-// Converts with iconv; on an unconvertible sequence writes `replacement` and skips
-// `skipUnit` input bytes.
+// Converts with iconv; on an unconvertible sequence writes `replacement`, skips `skipUnit`
+// input bytes and counts it in `failures` when given.
 QByteArray convert(const char *to, const char *from, QByteArrayView input,
-                   QByteArrayView replacement, qsizetype skipUnit)
+                   QByteArrayView replacement, qsizetype skipUnit, int *failures = nullptr)
 {
     QByteArray output;
     iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        if (failures)
+            ++*failures;
         return output;
+    }
     std::vector<char> in(input.begin(), input.end());
     char *inPtr = in.data();
     size_t inLeft = in.size();
@@ -119,12 +135,18 @@ QByteArray convert(const char *to, const char *from, QByteArrayView input,
         size_t outLeft = sizeof buffer;
         const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
         output.append(buffer, static_cast<qsizetype>(outPtr - buffer));
-        if (rc != static_cast<size_t>(-1))
+        if (rc != static_cast<size_t>(-1)) {
+            // What iconv converted only approximately is no exact encoding either.
+            if (failures)
+                *failures += static_cast<int>(rc);
             break;
+        }
         if (errno == E2BIG)
             continue;
         // An invalid or incomplete sequence: mark it and go on after it.
         output.append(replacement);
+        if (failures)
+            ++*failures;
         const size_t skip = std::min<size_t>(static_cast<size_t>(skipUnit), inLeft);
         inPtr += skip;
         inLeft -= skip;
@@ -161,6 +183,14 @@ QByteArray AnsiText::encode(QStringView text, int page)
 {
     const QByteArrayView utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     return convert(iconvName(page).constData(), Utf16, utf16, "?", 2);
+}
+
+bool AnsiText::canEncode(QStringView text, int page)
+{
+    const QByteArrayView utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    int failures = 0;
+    convert(iconvName(page).constData(), Utf16, utf16, "?", 2, &failures);
+    return failures == 0;
 }
 
 #endif

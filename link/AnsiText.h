@@ -22,4 +22,6 @@ public:
     static QString decode(QByteArrayView bytes, int page = codePage());
     // A character the code page cannot hold becomes "?".
     static QByteArray encode(QStringView text, int page = codePage());
+    // Whether encode() keeps every character: none would become "?" or a look-alike.
+    static bool canEncode(QStringView text, int page = codePage());
 };

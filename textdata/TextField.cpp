@@ -23,7 +23,8 @@ EncodedText encodeTextField(QStringView text, int codePage)
     const QByteArray bytes = AnsiText::encode(text, codePage);
     EncodedText encoded;
     encoded.byteCount = bytes.size();
-    if (bytes.size() > TextField::Size)
+    encoded.fitsCodePage = AnsiText::canEncode(text, codePage);
+    if (!encoded.fitsCodePage || bytes.size() > TextField::Size)
         return encoded;
     QByteArray padded = bytes;
     padded.append(TextField::Size - bytes.size(), '\0');
@@ -41,11 +42,4 @@ QString textForDisplay(QStringView text)
     QString shown = text.toString();
     shown.remove(QChar(0));
     return shown;
-}
-
-QString textTooLongMessage(qsizetype byteCount)
-{
-    return QStringLiteral("The text takes %1 bytes; a text holds at most %2 bytes.")
-        .arg(byteCount)
-        .arg(TextField::Size);
 }

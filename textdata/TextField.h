@@ -34,11 +34,13 @@ private:
 };
 
 // What a text becomes on the wire: its byte count in the code page, and the field when those
-// bytes fit. A text longer than 29 bytes is refused rather than cut, since a cut could split
-// a double-byte character.
+// bytes fit and hold every character. A text longer than 29 bytes is refused rather than cut,
+// since a cut could split a double-byte character; a text with a character the code page has
+// no place for is refused rather than sent with "?" in its place.
 struct EncodedText
 {
     qsizetype byteCount = 0;
+    bool fitsCodePage = true;
     std::optional<TextField> field;
 };
 EncodedText encodeTextField(QStringView text, int codePage = AnsiText::codePage());
@@ -50,6 +52,3 @@ QString decodeTextField(const TextField &field, int codePage = AnsiText::codePag
 // A decoded text as it is shown: without its zero characters, which would otherwise be drawn
 // as boxes.
 QString textForDisplay(QStringView text);
-
-// Said when a text to be written does not fit its field.
-QString textTooLongMessage(qsizetype byteCount);

@@ -45,4 +45,17 @@ public:
     {
         return QStringLiteral("Write Value out of range: ") + range;
     }
+    // A text to be written that does not fit its field of `maxBytes` bytes.
+    static QString textTooLong(qsizetype byteCount, qsizetype maxBytes)
+    {
+        return QStringLiteral("The text takes %1 bytes; a text holds at most %2 bytes.")
+            .arg(byteCount)
+            .arg(maxBytes);
+    }
+    // A text to be written with characters the PC's code page has no place for.
+    static QString textNotInCodePage(int codePage)
+    {
+        return QStringLiteral("The text has characters that code page %1 cannot hold.")
+            .arg(codePage);
+    }
 };

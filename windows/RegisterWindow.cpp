@@ -71,6 +71,8 @@ void RegisterWindow::build()
         top->addWidget(m_close);
     if (d.boxes.size() > 1 || d.closeAtTop)
         layout->addLayout(top);
+    else
+        delete top; // nothing above the frames, and a layout nobody holds would leak
 
     auto *oneRead = new QGroupBox(d.oneReadCaption, this);
     oneRead->setObjectName(QStringLiteral("fraOneRead"));

@@ -13,6 +13,8 @@ private slots:
     void zeroBytesAreKept();
     void undecodableBytesAreMarked();
     void unencodableCharactersBecomeQuestionMarks();
+    void canEncode_data();
+    void canEncode();
 };
 
 void AnsiTextTest::codePageFor_data()
@@ -94,6 +96,34 @@ void AnsiTextTest::undecodableBytesAreMarked()
 void AnsiTextTest::unencodableCharactersBecomeQuestionMarks()
 {
     QCOMPARE(AnsiText::encode(QStringLiteral("A온B"), 1252), QByteArray("A?B"));
+}
+
+void AnsiTextTest::canEncode_data()
+{
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("encodable");
+    QTest::newRow("empty") << 1252 << "" << true;
+    QTest::newRow("a question mark of its own") << 1252 << "Why?" << true;
+    QTest::newRow("Western in 1252") << 1252 << QStringLiteral("Grüße €") << true;
+    QTest::newRow("Korean in 1252") << 1252 << QStringLiteral("A온B") << false;
+    QTest::newRow("Korean in 949") << 949 << QStringLiteral("온도 DI") << true;
+    QTest::newRow("Cyrillic in 949") << 949 << QStringLiteral("Д") << true;
+    QTest::newRow("Thai in 949") << 949 << QStringLiteral("온ก") << false;
+    QTest::newRow("Cyrillic in 1252") << 1252 << QStringLiteral("Дверь") << false;
+    QTest::newRow("emoji in 949") << 949 << QStringLiteral("A😀") << false;
+    QTest::newRow("lone surrogate") << 1252 << QString(QChar(0xD800)) << false;
+}
+
+void AnsiTextTest::canEncode()
+{
+    QFETCH(int, codePage);
+    QFETCH(QString, text);
+    QFETCH(bool, encodable);
+    QCOMPARE(AnsiText::canEncode(text, codePage), encodable);
+    // Whatever encodes exactly comes back as it was.
+    if (encodable)
+        QCOMPARE(AnsiText::decode(AnsiText::encode(text, codePage), codePage), text);
 }
 
 QTEST_GUILESS_MAIN(AnsiTextTest)

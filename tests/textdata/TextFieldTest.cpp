@@ -14,6 +14,8 @@ private slots:
     void fits();
     void tooLong_data();
     void tooLong();
+    void notInCodePage_data();
+    void notInCodePage();
     void paddedNameKeepsItsZeros_data();
     void paddedNameKeepsItsZeros();
     void fieldFromBytes();
@@ -61,6 +63,7 @@ void TextFieldTest::fits()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     const auto check = [&](const EncodedText &encoded, const auto &decode) {
+        QVERIFY(encoded.fitsCodePage);
         QVERIFY(encoded.field);
         QCOMPARE(encoded.field->bytes().toByteArray().toHex(' '), bytes.toHex(' '));
         QCOMPARE(encoded.byteCount, bytes.size() - bytes.count('\0'));
@@ -100,14 +103,31 @@ void TextFieldTest::tooLong()
     const EncodedText named = encodeTextField(text, page);
     QCOMPARE(named.field, std::nullopt);
     QCOMPARE(named.byteCount, byteCount);
-    QCOMPARE(
-        textTooLongMessage(named.byteCount),
-        QStringLiteral("The text takes %1 bytes; a text holds at most 29 bytes.").arg(byteCount));
+    QVERIFY(named.fitsCodePage);
     if (AnsiText::codePage() == page) {
         const EncodedText own = encodeTextField(text);
         QCOMPARE(own.field, std::nullopt);
         QCOMPARE(own.byteCount, byteCount);
     }
+}
+
+void TextFieldTest::notInCodePage_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Korean in 1252") << 1252 << QStringLiteral("A온B");
+    QTest::newRow("Thai in 949") << 949 << QStringLiteral("DIก");
+    QTest::newRow("too long as well") << 1252 << QString(30, u'온');
+}
+
+void TextFieldTest::notInCodePage()
+{
+    QFETCH(int, page);
+    QFETCH(QString, text);
+    // Refused, never written with "?" in the character's place.
+    const EncodedText encoded = encodeTextField(text, page);
+    QVERIFY(!encoded.fitsCodePage);
+    QCOMPARE(encoded.field, std::nullopt);
 }
 
 void TextFieldTest::paddedNameKeepsItsZeros_data()

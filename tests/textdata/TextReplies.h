@@ -3,6 +3,7 @@
 #include "textdata/TextField.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 
 // Controller replies for the text-data tests.
@@ -24,6 +25,38 @@ inline QByteArray rtdReply(const QByteArray &registerField, const QList<TextFiel
     for (const TextField &f : fields)
         reply.append(f.bytes());
     return reply + "\x03\r\n";
+}
+
+// A one-text RTD reply: 48 bytes.
+inline QByteArray oneTextReply(const QByteArray &registerField, const QByteArray &text,
+                               const QByteArray &command = "RTD")
+{
+    QByteArray reply = rtdReply(registerField, {field(text)});
+    reply.replace(4, 3, command);
+    return reply;
+}
+
+// The 18-byte acknowledgement of a WTD request.
+inline QByteArray wtdAck(const QByteArray &registerField)
+{
+    return "\x02"
+           "001WTD,OK," +
+           registerField + "\x03\r\n";
+}
+
+// "Text r" for register r, so that every row can be told apart.
+inline QByteArray numberedText(int registerNumber)
+{
+    return "Text " + QByteArray::number(registerNumber);
+}
+
+// An all-text reply of `count` texts: numberedText(r), or `special`'s bytes for r.
+inline QByteArray allTextsReply(int count, const QHash<int, QByteArray> &special = {})
+{
+    QList<TextField> fields;
+    for (int r = 1; r <= count; ++r)
+        fields << field(special.value(r, numberedText(r)));
+    return rtdReply("0000", fields);
 }
 
 } // namespace TextReplies

@@ -1,0 +1,97 @@
+#include "textdata/TextWindows.h"
+
+#include "programdata/PatternLimits.h"
+#include "textdata/TextDataFrames.h"
+#include "textdata/TextField.h"
+#include "textdata/TextRegisters.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+constexpr int RegisterBox = 0;
+constexpr int LabelColumnTwips = 2000;
+constexpr int TextColumnTwips = 5000;
+
+// "RegNo" holds no default: the operator picks the text.
+NumberBoxDescription registerBox()
+{
+    return {QStringLiteral("txtRegNo"), QStringLiteral("RegNo"), QString(), 0};
+}
+
+// An empty box reads as 0, so it gets the range message like any other number below 1.
+BoxCheck registerCheck(int registerCount)
+{
+    const QString message = textRegisterRangeMessage(registerCount);
+    return BoxCheck::range(RegisterBox, message, 1, registerCount, message);
+}
+
+RegisterGridDescription textGrid(double firmwareVersion)
+{
+    const int patterns = maxPatternNo(firmwareVersion);
+    RegisterGridDescription grid;
+    grid.columns = {{QStringLiteral("Parameter"), Qt::AlignCenter},
+                    {QStringLiteral("Read Value"), Qt::AlignLeft}};
+    grid.columnTwips = {LabelColumnTwips, TextColumnTwips};
+    QStringList labels;
+    for (int r = 1; r <= textRegisterCountFor(patterns); ++r)
+        labels << textRegisterLabel(r, patterns);
+    grid.names = {labels};
+    return grid;
+}
+
+RegisterWindowDescription textBase(double firmwareVersion)
+{
+    RegisterWindowDescription d;
+    d.boxes = {registerBox()};
+    d.hasRealValue = false;
+    d.readCommand = RtdCommand;
+    d.oneRegisterBytes = TextField::Size;
+    d.readChecks = {registerCheck(textRegisterCount(firmwareVersion))};
+    return d;
+}
+} // namespace
+
+RegisterWindowDescription textReaderDescription(double firmwareVersion)
+{
+    RegisterWindowDescription d = textBase(firmwareVersion);
+    d.objectName = QStringLiteral("frmRTD");
+    d.caption = QStringLiteral("RTD");
+    d.grid = textGrid(firmwareVersion);
+    d.allRegisterCount = textRegisterCount(firmwareVersion);
+    return d;
+}
+
+RegisterWindowDescription textWriterDescription(double firmwareVersion)
+{
+    RegisterWindowDescription d = textBase(firmwareVersion);
+    d.objectName = QStringLiteral("frmWTD");
+    d.caption = QStringLiteral("WTD");
+    d.oneReadCaption.clear();
+    d.writeCommand = WtdCommand;
+    d.writeValueMaxLength = static_cast<int>(TextField::Size);
+    return d;
+}
+
+void showOneText(QLabel *field, QByteArrayView block)
+{
+    if (const std::optional<TextField> text = rtdOneText(block))
+        field->setText(textForDisplay(decodeTextField(*text)));
+}
+
+void fitTextFields(QLabel *readValue, QLineEdit *writeValue)
+{
+    const auto widest = [](const QWidget *field) {
+        return field->fontMetrics().horizontalAdvance(QString(TextField::Size, u'W'));
+    };
+    readValue->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    readValue->setIndent(readValue->fontMetrics().averageCharWidth() / 2);
+    readValue->setMinimumWidth(
+        std::max(readValue->minimumWidth(),
+                 widest(readValue) + readValue->indent() * 2 + readValue->frameWidth() * 2 + 4));
+    if (writeValue) {
+        writeValue->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // The frame and the text margins of a line edit come to about a dozen pixels.
+        writeValue->setMinimumWidth(std::max(writeValue->minimumWidth(), widest(writeValue) + 16));
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "textdata/TextReplyAssembler.h"
+#include "windows/RegisterWindow.h"
+
+// "RTD": reads one text into the Read Value field, or every text into the grid.
+//
+// "Read" waits for the 48-byte reply of its register; "All Read" takes its reply chunk by
+// chunk, whatever its length, showing each text as soon as it is whole, and waits no longer
+// once the reply has ended after its last text. Which of the two the window waits for is the
+// exchange's mode, set by the latest request.
+class frmRTD : public RegisterWindow
+{
+    Q_OBJECT
+public:
+    explicit frmRTD(const LinkSettings &settings, QWidget *parent = nullptr);
+
+protected:
+    void showBlock(const QByteArray &block) override;
+    void requestAll() override;
+
+private:
+    void takeChunk(const QByteArray &chunk);
+
+    TextReplyAssembler m_assembler;
+};
