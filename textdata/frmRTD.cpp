@@ -38,6 +38,9 @@ void frmRTD::requestAll()
 void frmRTD::takeChunk(const QByteArray &chunk)
 {
     const QList<TextReplyAssembler::Row> rows = m_assembler.take(chunk);
+    // Texts are shown only from a reply to this request: from this station, for "RTD".
+    if (!exchange().isOwnReply(m_assembler.buffer()))
+        return;
     if (!rows.isEmpty()) {
         QStringList shown;
         shown.reserve(rows.size());

@@ -38,6 +38,8 @@ private slots:
     void allReadInManyChunks();
     void replyInOneChunk();
     void moreTextsThanRows();
+    void foreignAllTextReplyIsNotShown_data();
+    void foreignAllTextReplyIsNotShown();
     void readWhileAnAllTextReplyArrives();
     void replyStoppingPartWayTimesOutOnce();
     void closedPortSendsNothing();
@@ -300,6 +302,31 @@ void frmRTDTest::replyInOneChunk()
     QVERIFY(cell(window, 32).isEmpty());
     QVERIFY(!timer(window).isActive());
     QVERIFY(messages.texts().isEmpty());
+}
+
+void frmRTDTest::foreignAllTextReplyIsNotShown_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::newRow("another station") << QByteArray("\x02"
+                                                   "002RTD");
+    QTest::newRow("another command") << QByteArray("\x02"
+                                                   "001RUP");
+}
+
+void frmRTDTest::foreignAllTextReplyIsNotShown()
+{
+    QFETCH(QByteArray, header);
+    FakeSerialLinks fakes;
+    MessageRecorder messages;
+    LinkSettings settings;
+    frmRTD window(settings);
+    click(window, "cmdAllRead");
+    QByteArray reply = allTextsReply(30, {{1, "DOOR OPEN"}});
+    reply.replace(0, header.size(), header);
+    fakes.last()->deliver(reply);
+    QVERIFY(cell(window, 1).isEmpty());
+    // Still waiting for its own reply, which silence will end.
+    QVERIFY(timer(window).isActive());
 }
 
 void frmRTDTest::moreTextsThanRows()
