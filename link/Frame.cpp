@@ -6,6 +6,9 @@
 
 QByteArray digitField(qint64 value, int width)
 {
+    // Beyond 19 digits the place value would overflow a qint64.
+    if (width < 1 || width > MaxDigitFieldWidth)
+        return {};
     QByteArray field;
     field.reserve(width);
     qint64 place = 1;
@@ -53,7 +56,8 @@ QByteArray responsePayload(QByteArrayView frame)
 
 std::optional<quint16> dataWordAt(QByteArrayView bytes, qsizetype offset)
 {
-    if (offset < 0 || offset + 2 > bytes.size())
+    // Compared without adding to the offset, which may be anything up to the type's maximum.
+    if (offset < 0 || offset > bytes.size() - 2)
         return std::nullopt;
     const auto high = static_cast<quint8>(bytes[offset]);
     const auto low = static_cast<quint8>(bytes[offset + 1]);
@@ -69,7 +73,7 @@ QByteArrayView commandEcho(QByteArrayView frame)
 
 std::optional<qint32> numberFieldAt(QByteArrayView bytes, qsizetype offset, qsizetype length)
 {
-    if (offset < 0 || length < 0 || offset + length > bytes.size())
+    if (offset < 0 || length < 0 || offset > bytes.size() || length > bytes.size() - offset)
         return std::nullopt;
     return roundToInt32(readNumber(QString::fromLatin1(bytes.sliced(offset, length))));
 }

@@ -20,7 +20,9 @@ inline constexpr qsizetype TrailerLength = 3;
 // A numeric field of `width` digit characters, most significant first. Digit i is the quotient
 // of the value (reduced modulo the place above it, except for the first) by its place value;
 // each byte is the first character of that quotient's decimal text, so a quotient of 10 or more
-// gives its first digit and a negative one the minus sign.
+// gives its first digit and a negative one the minus sign. A width outside 1 to
+// MaxDigitFieldWidth gives an empty field.
+inline constexpr int MaxDigitFieldWidth = 19;
 QByteArray digitField(qint64 value, int width);
 
 // STX, the station as three digits, the three command letters, each field preceded by ",",

@@ -33,7 +33,9 @@ QByteArray buildRcvRequest(int stationId)
 
 bool currentValueInReply(const CurrentValueRow &row, int replyLength)
 {
-    return row.offset + fieldSize(row) <= replyLength - Frame::TrailerLength;
+    // Compared without adding to the offset, which a row may set to anything.
+    return row.offset >= 0 &&
+           row.offset <= qsizetype(replyLength) - Frame::TrailerLength - fieldSize(row);
 }
 
 std::optional<quint16> currentValueAt(QByteArrayView block, const CurrentValueRow &row)
@@ -72,6 +74,8 @@ bool currentBitLit(const CurrentValueRow &row, quint16 value, int cell)
 
 QString currentBitCellText(const CurrentValueRow &row, int cell)
 {
+    if (row.kind != CurrentValueKind::Bits || cell < 0 || cell >= row.cellCount)
+        return {};
     const int groupSize = row.groupCaptions[0] ? row.cellCount / 2 : row.cellCount;
     const int inGroup = cell % groupSize;
     if (row.cellLetters)

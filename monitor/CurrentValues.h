@@ -141,5 +141,5 @@ std::optional<quint16> currentValueAt(QByteArrayView block, const CurrentValueRo
 QString currentRealText(const CurrentValueRow &row, quint16 value);
 // Whether bit cell `cell` (0 is the leftmost) of a bit row is lit.
 bool currentBitLit(const CurrentValueRow &row, quint16 value, int cell);
-// The text inside bit cell `cell`.
+// The text inside bit cell `cell`; empty for a cell the row does not have.
 QString currentBitCellText(const CurrentValueRow &row, int cell);

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 class FrameTest : public QObject
 {
     Q_OBJECT
@@ -13,6 +15,8 @@ private slots:
     void payload_data();
     void payload();
     void dataWords();
+    void offsetsAtTheLimits_data();
+    void offsetsAtTheLimits();
     void echoesOfShortReplies();
 };
 
@@ -35,6 +39,16 @@ void FrameTest::digitField_data()
     QTest::newRow("station -5") << qint64(-5) << 3 << QByteArray("00-");
     QTest::newRow("station -123") << qint64(-123) << 3 << QByteArray("---");
     QTest::newRow("field -40") << qint64(-40) << 4 << QByteArray("00-0");
+    // Nineteen digits hold every qint64; wider or empty fields would overflow or make no sense.
+    QTest::newRow("width 19, largest")
+        << std::numeric_limits<qint64>::max() << 19 << QByteArray("9223372036854775807");
+    QTest::newRow("width 19, smallest")
+        << std::numeric_limits<qint64>::min() << 19 << QByteArray("-------0---------0-");
+    QTest::newRow("width 20") << qint64(5) << 20 << QByteArray();
+    QTest::newRow("width int max") << qint64(5) << std::numeric_limits<int>::max() << QByteArray();
+    QTest::newRow("width 0") << qint64(5) << 0 << QByteArray();
+    QTest::newRow("width -1") << qint64(5) << -1 << QByteArray();
+    QTest::newRow("width int min") << qint64(5) << std::numeric_limits<int>::min() << QByteArray();
 }
 
 void FrameTest::digitField()
@@ -98,6 +112,36 @@ void FrameTest::dataWords()
     QCOMPARE(dataWordAt(bytes, 5), std::nullopt);
     QCOMPARE(dataWordAt(bytes, -1), std::nullopt);
     QCOMPARE(dataWordAt({}, 0), std::nullopt);
+}
+
+// Offsets and lengths near the top of qsizetype must not wrap around into the reply.
+void FrameTest::offsetsAtTheLimits_data()
+{
+    QTest::addColumn<qsizetype>("offset");
+    QTest::addColumn<qsizetype>("length");
+    // Whether a word starts at the offset, whatever the length.
+    QTest::addColumn<bool>("word");
+    constexpr qsizetype max = std::numeric_limits<qsizetype>::max();
+    constexpr qsizetype min = std::numeric_limits<qsizetype>::min();
+    QTest::newRow("offset max") << max << qsizetype(4) << false;
+    QTest::newRow("offset max - 1") << max - 1 << qsizetype(4) << false;
+    QTest::newRow("offset min") << min << qsizetype(4) << false;
+    QTest::newRow("length max") << qsizetype(0) << max << true;
+    QTest::newRow("offset 1, length max") << qsizetype(1) << max << true;
+    QTest::newRow("offset max, length 1") << max << qsizetype(1) << false;
+    QTest::newRow("offset 1, length max - 1") << qsizetype(1) << max - 1 << true;
+    QTest::newRow("length min") << qsizetype(0) << min << true;
+}
+
+void FrameTest::offsetsAtTheLimits()
+{
+    QFETCH(qsizetype, offset);
+    QFETCH(qsizetype, length);
+    QFETCH(bool, word);
+    const QByteArray reply = "\x02"
+                             "001RRP,OK,0010,";
+    QCOMPARE(dataWordAt(reply, offset).has_value(), word);
+    QCOMPARE(numberFieldAt(reply, offset, length), std::nullopt);
 }
 
 void FrameTest::echoesOfShortReplies()

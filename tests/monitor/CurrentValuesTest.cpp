@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QTest>
 
+#include <limits>
+
 class CurrentValuesTest : public QObject
 {
     Q_OBJECT
@@ -20,6 +22,10 @@ private slots:
     void requestFrame();
     void shortReplyCarriesTheRowsUpToSftm();
     void valuesBeyondTheBlockAreNotRead();
+    void rowsAtAnyOffset_data();
+    void rowsAtAnyOffset();
+    void cellsARowDoesNotHave_data();
+    void cellsARowDoesNotHave();
 };
 
 namespace {
@@ -196,6 +202,59 @@ void CurrentValuesTest::valuesBeyondTheBlockAreNotRead()
     // A word whose high byte is there but not its low byte.
     QCOMPARE(currentValueAt(block.left(34), row("DI")), std::nullopt);
     QCOMPARE(currentValueAt(QByteArray(), row("T.SV")), std::nullopt);
+}
+
+// A row moved to any offset is read only where the block holds it, without the offset
+// arithmetic wrapping around.
+void CurrentValuesTest::rowsAtAnyOffset_data()
+{
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<qsizetype>("offset");
+    QTest::addColumn<bool>("inReply");
+    QTest::addColumn<bool>("inBlock");
+    constexpr qsizetype max = std::numeric_limits<qsizetype>::max();
+    QTest::newRow("word at max") << QByteArray("T.SV") << max << false << false;
+    QTest::newRow("word at max - 1") << QByteArray("T.SV") << max - 1 << false << false;
+    QTest::newRow("byte at max") << QByteArray("RM") << max << false << false;
+    QTest::newRow("word at -1") << QByteArray("T.SV") << qsizetype(-1) << false << false;
+    QTest::newRow("byte at min") << QByteArray("RM") << std::numeric_limits<qsizetype>::min()
+                                 << false << false;
+    QTest::newRow("last word before the trailer")
+        << QByteArray("T.SV") << qsizetype(54) << true << true;
+    QTest::newRow("word reaching into the trailer")
+        << QByteArray("T.SV") << qsizetype(55) << false << true;
+    QTest::newRow("word past the block") << QByteArray("T.SV") << qsizetype(58) << false << false;
+}
+
+void CurrentValuesTest::rowsAtAnyOffset()
+{
+    QFETCH(QByteArray, label);
+    QFETCH(qsizetype, offset);
+    QFETCH(bool, inReply);
+    QFETCH(bool, inBlock);
+    CurrentValueRow moved = row(label);
+    moved.offset = offset;
+    QCOMPARE(currentValueInReply(moved, 59), inReply);
+    QCOMPARE(currentValueAt(QByteArray(59, '\x01'), moved).has_value(), inBlock);
+}
+
+void CurrentValuesTest::cellsARowDoesNotHave_data()
+{
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<int>("cell");
+    QTest::newRow("USDW -1") << QByteArray("USDW") << -1;
+    QTest::newRow("USDW 8") << QByteArray("USDW") << 8;
+    QTest::newRow("A/S int min") << QByteArray("A/S") << std::numeric_limits<int>::min();
+    QTest::newRow("RY 12") << QByteArray("RY") << 12;
+    QTest::newRow("a row without cells") << QByteArray("T.SV") << 0;
+}
+
+void CurrentValuesTest::cellsARowDoesNotHave()
+{
+    QFETCH(QByteArray, label);
+    QFETCH(int, cell);
+    QCOMPARE(currentBitCellText(row(label), cell), QString());
+    QVERIFY(!currentBitLit(row(label), 0xFFFF, cell));
 }
 
 QTEST_GUILESS_MAIN(CurrentValuesTest)
