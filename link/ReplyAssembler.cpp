@@ -16,9 +16,11 @@ bool ReplyAssembler::take(QByteArrayView chunk)
 {
     const bool startsWithStx = !chunk.isEmpty() && chunk.front() == Frame::STX;
     const bool startsFrame = startsWithStx && (m_variant == Variant::Plain || m_count == 0);
+    const qsizetype storedAt = startsFrame ? 0 : m_frame.size();
     if (startsFrame) {
         m_frame = chunk.toByteArray();
         m_started = true;
+        m_plainComplete = false;
         if (m_exactTotal)
             m_frame.reserve(*m_exactTotal);
     } else {
@@ -29,6 +31,19 @@ bool ReplyAssembler::take(QByteArrayView chunk)
         const qint64 sum = qint64(m_count) + chunk.size();
         m_count = sum > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max()
                                                            : static_cast<qint32>(sum);
+    }
+    if (m_variant == Variant::Plain) {
+        // A frame ends at its first LF: bytes behind it in the same chunk, such as a second
+        // reply sent right after the first, are no part of it, and what follows a whole frame
+        // without a new STX never completes it again.
+        if (m_plainComplete)
+            return false;
+        const qsizetype lf = m_frame.indexOf(char(Frame::LF), storedAt);
+        if (lf < 0)
+            return false;
+        m_frame.truncate(lf + 1);
+        m_plainComplete = true;
+        return true;
     }
     if (chunk.isEmpty() || chunk.back() != Frame::LF)
         return false;

@@ -7,12 +7,13 @@
 
 // Puts a reply together from the chunks the port delivers one notification at a time.
 //
-// Plain: a chunk that begins with STX starts a new frame, any other is appended.
+// Plain: a chunk that begins with STX starts a new frame, any other is appended; the frame ends
+// at its first LF, and once it has ended, nothing but a new STX chunk completes a frame again.
 // Counted: only a chunk that begins with STX while nothing has been counted since the request
 // starts a new frame, so STX bytes inside data never restart it; every chunk adds its length to
 // the count.
-// Either way the frame is complete when a chunk ends in LF and, where an exact total is
-// demanded, the count equals it. The frame survives between requests until a new one starts.
+// Counted, the frame is complete when a chunk ends in LF and, where an exact total is demanded,
+// the count equals it. The frame survives between requests until a new one starts.
 class ReplyAssembler
 {
 public:
@@ -35,4 +36,6 @@ private:
     QByteArray m_frame;
     qint32 m_count = 0;
     bool m_started = false;
+    // Plain: the frame held has ended at its LF.
+    bool m_plainComplete = false;
 };

@@ -14,6 +14,7 @@ private slots:
     void assembly_data();
     void assembly();
     void frameSurvivesBetweenRequests();
+    void plainFrameCompletesOnce();
     void countedCountRestartsWithEachRequest();
 };
 
@@ -49,6 +50,8 @@ void ReplyAssemblerTest::assembly_data()
     QTest::newRow("plain: any chunk ending in LF completes the frame")
         << plain << none << QByteArrayList{reply.left(20) + "\n", reply.mid(20)} << 0
         << reply.left(20) + "\n";
+    QTest::newRow("plain: the frame ends at its first LF, a second reply behind it is cut off")
+        << plain << none << QByteArrayList{reply + reply.left(7), reply.mid(7)} << 0 << reply;
     QTest::newRow("plain: a later STX chunk restarts the frame") << plain << none
                                                                  << QByteArrayList{"\x02"
                                                                                    "00",
@@ -120,6 +123,20 @@ void ReplyAssemblerTest::frameSurvivesBetweenRequests()
     // A continuation without STX joins the old frame rather than a fresh one.
     QVERIFY(!assembler.take("more"));
     QCOMPARE(assembler.frame(), whoReply() + "more");
+}
+
+void ReplyAssemblerTest::plainFrameCompletesOnce()
+{
+    // A reply sent twice, read as the reply and the start of its copy, then the copy's rest:
+    // the rest completes nothing, so the frame is never shown with the copy inside it.
+    ReplyAssembler assembler;
+    assembler.expect(Variant::Plain);
+    QVERIFY(assembler.take(whoReply() + whoReply().left(7)));
+    QCOMPARE(assembler.frame(), whoReply());
+    QVERIFY(!assembler.take(whoReply().mid(7)));
+    // The next reply that starts with STX is a frame again.
+    QVERIFY(assembler.take(whoReply()));
+    QCOMPARE(assembler.frame(), whoReply());
 }
 
 void ReplyAssemblerTest::countedCountRestartsWithEachRequest()

@@ -1,0 +1,408 @@
+#include "FaultMatrix.h"
+
+#include "Controls.h"
+#include "MessageRecorder.h"
+#include "app/CommandWindows.h"
+#include "link/ProgramFolder.h"
+#include "link/ResponseTimer.h"
+#include "link/SerialLink.h"
+#include "windows/CommandWindow.h"
+#include "windows/Messages.h"
+#include "windows/RegisterTableModel.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <ctime>
+
+namespace FaultMatrix {
+namespace {
+
+// What a spoiled reply has to end in under the program's rules.
+enum class Due {
+    Dropped, // not this window's reply, or none: one "Communication Error.", nothing new shown
+    Shown,   // taken as it is: the value shown, no message
+    AsSent,  // taken with LF and STX in its data: the value as sent, no message
+    Late,    // "Communication Error." first, then the value once the reply comes
+    Lost,    // the line hung up: one port-lost message, nothing shown
+};
+
+const QString NoReply = QStringLiteral("no reply");
+const QString OneByteShort = QStringLiteral("one byte short");
+const QString CutInTheMiddle = QStringLiteral("cut in the middle");
+const QString NoiseBeforeStx = QStringLiteral("noise before STX");
+const QString StxLfInData = QStringLiteral("STX and LF in the data");
+const QString OneBytePerChunk = QStringLiteral("one byte per chunk");
+const QString TwiceTheLength = QStringLiteral("twice the length");
+const QString Delay = QStringLiteral("delay of 1.2 s");
+const QString OtherStation = QStringLiteral("another station");
+const QString OtherCommand = QStringLiteral("another command");
+const QString HangUp = QStringLiteral("hang-up mid-reply");
+
+// Bytes after the last one before the line counts as quiet again.
+constexpr int QuietMs = 200;
+// A lost port is watched a while longer: a dead line polled in a loop would show here.
+constexpr int LostWatchMs = 500;
+
+QString faultLine(const QString &tag, const CommandForm &form)
+{
+    if (tag == NoReply)
+        return QStringLiteral("noreply");
+    if (tag == OneByteShort)
+        return QStringLiteral("short 1");
+    if (tag == CutInTheMiddle)
+        return QStringLiteral("cut half");
+    if (tag == NoiseBeforeStx)
+        return QStringLiteral("garbage 5");
+    if (tag == StxLfInData)
+        return QStringLiteral("stx-lf-in-data");
+    if (tag == OneBytePerChunk)
+        return QStringLiteral("chunks 1* 0");
+    if (tag == TwiceTheLength)
+        return QStringLiteral("double");
+    if (tag == Delay)
+        return QStringLiteral("delay-before 1200");
+    if (tag == OtherStation)
+        return QStringLiteral("station 002");
+    if (tag == OtherCommand)
+        return form.reply == "WHO" ? QStringLiteral("command RCV") : QStringLiteral("command WHO");
+    if (tag == HangUp)
+        return QStringLiteral("hangup %1").arg(form.replyLength / 2);
+    qFatal("no fault %s", qPrintable(tag));
+}
+
+Due dueFor(const QString &tag, const CommandForm &form)
+{
+    if (tag == StxLfInData)
+        return Due::AsSent;
+    if (tag == OneBytePerChunk)
+        return Due::Shown;
+    // Two replies back to back are one reply of twice the length: a reply read by its length
+    // or up to its first LF is whole, one that must stop exactly at a total is not.
+    if (tag == TwiceTheLength)
+        return form.reception == Reception::Counted || form.reception == Reception::Texts
+                   ? Due::Dropped
+                   : Due::Shown;
+    if (tag == Delay)
+        return Due::Late;
+    if (tag == HangUp)
+        return Due::Lost;
+    return Due::Dropped;
+}
+
+int transferMs(qint64 bytes, int baud)
+{
+    return static_cast<int>(bytes * 10 * 1000 / baud) + 1;
+}
+
+QString describe(const MessageRecorder &messages, const QString &shown)
+{
+    return QStringLiteral("messages [%1], shown \"%2\"")
+        .arg(messages.texts().join(QStringLiteral(" | ")), shown.left(200));
+}
+
+// When the last byte arrived on a port.
+class LineWatch
+{
+public:
+    explicit LineWatch(SerialLink &port)
+    {
+        m_last.start();
+        const auto arrived = [this] {
+            m_last.restart();
+            m_heard = true;
+        };
+        QObject::connect(&port, &SerialLink::onComm, &m_guard, arrived);
+        QObject::connect(&port, &SerialLink::partialArrival, &m_guard, arrived);
+    }
+    bool quietFor(int ms) const { return m_last.elapsed() >= ms; }
+    // Whether any byte has arrived since the watch began.
+    bool heard() const { return m_heard; }
+
+private:
+    QObject m_guard;
+    QElapsedTimer m_last;
+    bool m_heard = false;
+};
+
+void click(QWidget &window, const QString &button)
+{
+    child<QAbstractButton>(window, button)->click();
+}
+
+int readValueColumn(const QAbstractItemModel &model)
+{
+    for (int c = 0; c < model.columnCount(); ++c) {
+        if (model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() ==
+            QLatin1String("Read Value"))
+            return c;
+    }
+    qFatal("no Read Value column");
+}
+} // namespace
+
+QStringList faultTags()
+{
+    return {NoReply,      OneByteShort,    CutInTheMiddle, NoiseBeforeStx,
+            StxLfInData,  OneBytePerChunk, TwiceTheLength, Delay,
+            OtherStation, OtherCommand,    HangUp};
+}
+
+std::function<QString(QWidget &)> labelText(const QString &name)
+{
+    return [name](QWidget &w) {
+        return child<QLabel>(w, name)->text();
+    };
+}
+
+std::function<void(QWidget &)> markLabel(const QString &name)
+{
+    return [name](QWidget &w) {
+        child<QLabel>(w, name)->setText(Marker);
+    };
+}
+
+std::function<QString(QWidget &)> gridValue(int registerNumber)
+{
+    return [registerNumber](QWidget &w) {
+        const QAbstractItemModel *model =
+            child<QTableView>(w, QStringLiteral("MSFlexGrid1"))->model();
+        return model->index(registerNumber - 1, readValueColumn(*model)).data().toString();
+    };
+}
+
+std::function<void(QWidget &)> markGridValue(int registerNumber)
+{
+    return [registerNumber](QWidget &w) {
+        QAbstractItemModel *model = child<QTableView>(w, QStringLiteral("MSFlexGrid1"))->model();
+        const int column = readValueColumn(*model);
+        if (auto *cells = qobject_cast<RegisterTableModel *>(model))
+            cells->setTexts(column, registerNumber - 1, {Marker});
+        else
+            model->setData(model->index(registerNumber - 1, column), Marker);
+    };
+}
+
+std::function<QString(const QString &)> wordAsSent(int dataBytes, int wordOffset)
+{
+    return [dataBytes, wordOffset](const QString &good) {
+        const int mid = dataBytes / 2;
+        const quint16 raw = static_cast<quint16>(good.toUInt());
+        int high = raw >> 8;
+        int low = raw & 0xFF;
+        for (const auto &[offset, byte] : {std::pair{mid - 1, 10}, std::pair{mid, 2}}) {
+            if (offset == wordOffset)
+                high = byte;
+            else if (offset == wordOffset + 1)
+                low = byte;
+        }
+        return QString::number(high * 256 + low);
+    };
+}
+
+void setBox(QWidget &window, const QString &name, const QString &text)
+{
+    QWidget *box = window.findChild<QWidget *>(name);
+    if (auto *combo = qobject_cast<QComboBox *>(box))
+        combo->setEditText(text);
+    else if (auto *edit = qobject_cast<QLineEdit *>(box))
+        edit->setText(text);
+    else
+        qFatal("no box %s in %s", qPrintable(name), qPrintable(window.objectName()));
+}
+
+Bench::Bench(int port, const QStringList &simArguments, int paceBaud)
+    : m_paceBaud(paceBaud), m_simArguments(simArguments)
+{
+    m_settings.portNumber = port;
+    m_settings.firmwareVersion = 2.2;
+}
+
+Bench::~Bench()
+{
+    m_sim.reset();
+    ProgramFolder::setPath({});
+}
+
+bool Bench::start()
+{
+    if (!m_folder.isValid())
+        return false;
+    ProgramFolder::setPath(m_folder.path());
+    m_sim =
+        std::make_unique<SimulatorProcess>(m_folder.path(), m_settings.portNumber, m_simArguments);
+    return m_sim->start();
+}
+
+void Bench::addRows(const QList<CommandForm> &forms)
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("fault");
+    for (int f = 0; f < forms.size(); ++f) {
+        for (const QString &tag : faultTags())
+            QTest::newRow(qPrintable(forms[f].name + QStringLiteral(" / ") + tag)) << f << tag;
+    }
+}
+
+void Bench::run(const QList<CommandForm> &forms)
+{
+    QFETCH(int, form);
+    QFETCH(QString, fault);
+    runCase(forms[form], fault, static_cast<int>(faultTags().indexOf(fault)) + 1);
+}
+
+void Bench::runCase(const CommandForm &form, const QString &fault, int n)
+{
+    QVERIFY(m_sim && m_sim->isRunning());
+    const PortHandover::WindowMaker make = commandWindowMaker(form.command, m_settings, nullptr);
+    if (!make)
+        QSKIP(qPrintable(QStringLiteral("no %1 window in the program yet").arg(form.command)));
+    MessageRecorder messages;
+    const auto open = [&make] {
+        std::unique_ptr<CommandWindow> w(make());
+        return w;
+    };
+    std::unique_ptr<CommandWindow> window = open();
+    const auto port = [&window] {
+        return window->findChild<SerialLink *>(QStringLiteral("MSComm1"));
+    };
+    QVERIFY2(port()->portOpen(), qPrintable(messages.texts().join(u'\n')));
+    const auto timerActive = [&window] {
+        return window->findChild<QTimer *>(QStringLiteral("tmrRecvErr"))->isActive();
+    };
+
+    const Due due = dueFor(fault, form);
+    const int copies = fault == TwiceTheLength ? 2 : 1;
+    int budget =
+        ResponseTimer::IntervalMs + 2000 + 2 * transferMs(copies * form.replyLength, m_paceBaud);
+    if (fault == OneBytePerChunk)
+        budget += form.replyLength / 5; // a write and a pause per byte
+    if (fault == Delay)
+        budget += 1200;
+
+    // A good exchange of the same window, that shows `expected`.
+    const auto goodExchange = [&](const QString &expected, QString *shownValue) {
+        form.fill(*window, n);
+        form.mark(*window);
+        LineWatch line(*port());
+        click(*window, form.isWrite() ? QStringLiteral("cmdRead") : form.button);
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                const QString now = form.shown(*window);
+                return !timerActive() && line.quietFor(QuietMs) && !now.isEmpty() &&
+                       now != Marker && (expected.isNull() || now == expected);
+            },
+            budget);
+        *shownValue = form.shown(*window);
+        return settled;
+    };
+
+    // What the simulator holds: as a good read shows it, or as this case writes it.
+    QString truth;
+    if (form.isWrite()) {
+        truth = form.written(n);
+    } else {
+        const bool shown = goodExchange(QString(), &truth);
+        QVERIFY2(shown, qPrintable(describe(messages, truth)));
+        QVERIFY2(messages.texts().isEmpty(), qPrintable(describe(messages, truth)));
+    }
+
+    // The spoiled exchange.
+    QVERIFY(m_sim->setFaults(
+        {QStringLiteral("once %1 %2").arg(QLatin1String(form.reply), faultLine(fault, form))}));
+    form.fill(*window, n);
+    form.mark(*window);
+    const QString expected = due == Due::AsSent && !form.isWrite() ? form.asSent(truth) : truth;
+    QString shown;
+    {
+        LineWatch line(*port());
+        const std::clock_t cpuBefore = std::clock();
+        QElapsedTimer wall;
+        wall.start();
+        click(*window, form.button);
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                if (due == Due::Lost)
+                    return messages.count() >= 1 && !port()->portOpen() &&
+                           wall.elapsed() >= LostWatchMs;
+                if (timerActive() || !line.quietFor(QuietMs))
+                    return false;
+                const bool valueDue = form.isWrite() || form.shown(*window) == expected;
+                switch (due) {
+                case Due::Dropped:
+                    return messages.count() >= 1;
+                case Due::Shown:
+                case Due::AsSent:
+                    return valueDue;
+                case Due::Late:
+                    // The late reply has come and gone, a write's acknowledgement too.
+                    return messages.count() >= 1 && line.heard() && valueDue;
+                case Due::Lost:
+                    break;
+                }
+                return false;
+            },
+            budget);
+        const double cpuSeconds = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+        const double wallSeconds = wall.elapsed() / 1000.0;
+        shown = form.shown(*window);
+        QVERIFY2(settled, qPrintable(QStringLiteral("still waiting after %1 ms: ").arg(budget) +
+                                     describe(messages, shown)));
+        // The wait is spent idle, not polling the line.
+        QVERIFY2(
+            cpuSeconds < 0.5 * wallSeconds + 0.05,
+            qPrintable(QStringLiteral("%1 s of CPU in %2 s").arg(cpuSeconds).arg(wallSeconds)));
+    }
+
+    // Exactly the message due.
+    switch (due) {
+    case Due::Dropped:
+    case Due::Late:
+        QCOMPARE(messages.texts(), QStringList{Messages::communicationError()});
+        break;
+    case Due::Shown:
+    case Due::AsSent:
+        QCOMPARE(messages.texts(), QStringList{});
+        break;
+    case Due::Lost:
+        QCOMPARE(messages.count(), 1);
+        QVERIFY2(messages.texts()[0].startsWith(
+                     QStringLiteral("COM%1 was lost").arg(m_settings.portNumber)),
+                 qPrintable(messages.texts()[0]));
+        break;
+    }
+
+    // No wrong value: nothing new, the value as the controller holds it, or as it was sent.
+    if (form.isWrite() || due == Due::Dropped || due == Due::Lost) {
+        const bool nothingWrong =
+            shown.isEmpty() || shown == Marker || (!form.isWrite() && shown == truth);
+        QVERIFY2(nothingWrong, qPrintable(QStringLiteral("truth \"%1\", ").arg(truth) +
+                                          describe(messages, shown)));
+    } else {
+        QCOMPARE(shown, expected);
+    }
+    QVERIFY(m_sim->isRunning());
+
+    // The next good exchange of the same window reads the right value; a lost port is given
+    // back by closing the window, and the window opened again takes the line afresh.
+    if (due == Due::Lost) {
+        window.reset();
+        window = open();
+        QVERIFY2(port()->portOpen(), qPrintable(messages.texts().join(u'\n')));
+    }
+    messages.clear();
+    QString after;
+    const bool readBack = goodExchange(truth, &after);
+    QVERIFY2(readBack,
+             qPrintable(QStringLiteral("truth \"%1\", ").arg(truth) + describe(messages, after)));
+    QCOMPARE(after, truth);
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(describe(messages, after)));
+}
+
+} // namespace FaultMatrix

@@ -1,0 +1,95 @@
+#include "FaultMatrix.h"
+#include "userparams/UserParamScale.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace FaultMatrix;
+
+namespace {
+constexpr int Port = 8;
+constexpr double Firmware = 2.2;
+// 512 words: the middle of the data is the low byte of register 256.
+constexpr int Register = 256;
+constexpr int RegisterCount = 512;
+
+// A register that holds its raw number as it is, written in the write cases.
+int plainRegister()
+{
+    for (int r = 1; r <= RegisterCount; ++r) {
+        if (userParamScale(Firmware, r) == UserParamScale::Plain)
+            return r;
+    }
+    qFatal("no plain user parameter");
+}
+
+QList<CommandForm> forms()
+{
+    const auto registerBox = [](int number) {
+        return [number](QWidget &w, int) {
+            setBox(w, QStringLiteral("txtRegNo"), QString::number(number));
+        };
+    };
+    const int written = plainRegister();
+    return {
+        {.name = QStringLiteral("RUP one"),
+         .command = QStringLiteral("RUP"),
+         .reply = "RUP",
+         .replyLength = 21,
+         .fill = registerBox(Register),
+         .button = QStringLiteral("cmdRead"),
+         .shown = labelText(QStringLiteral("lblReadValue")),
+         .mark = markLabel(QStringLiteral("lblReadValue")),
+         .asSent = wordAsSent(2, 0)},
+        {.name = QStringLiteral("RUP all"),
+         .command = QStringLiteral("RUP"),
+         .reply = "RUP",
+         .replyLength = 1043,
+         .fill = [](QWidget &, int) {},
+         .button = QStringLiteral("cmdAllRead"),
+         .shown = gridValue(Register),
+         .mark = markGridValue(Register),
+         .asSent = wordAsSent(2 * RegisterCount, 2 * (Register - 1))},
+        {.name = QStringLiteral("WUP write"),
+         .command = QStringLiteral("WUP"),
+         .reply = "WUP",
+         .replyLength = 18,
+         .fill =
+             [registerBox, written](QWidget &w, int n) {
+                 registerBox(written)(w, n);
+                 setBox(w, QStringLiteral("txtWriteValue"), QString::number(n));
+             },
+         .button = QStringLiteral("cmdWrite"),
+         .shown = labelText(QStringLiteral("lblReadValue")),
+         .mark = markLabel(QStringLiteral("lblReadValue")),
+         .written =
+             [](int n) {
+                 return QString::number(n);
+             }},
+    };
+}
+} // namespace
+
+class UserParamFaultsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_bench.start());
+        // The reading window names its rows from the list beside the program.
+        const QString list = QStringLiteral("UP220.TXT");
+        QVERIFY(QFile::copy(QDir(QStringLiteral(VQ742_NAME_LIST_DIR)).filePath(list),
+                            QDir(m_bench.folder()).filePath(list)));
+    }
+    void faults_data() { Bench::addRows(m_forms); }
+    void faults() { m_bench.run(m_forms); }
+
+private:
+    Bench m_bench{Port};
+    const QList<CommandForm> m_forms = forms();
+};
+
+QTEST_MAIN(UserParamFaultsTest)
+#include "UserParamFaultsTest.moc"
