@@ -22,6 +22,8 @@ struct Model
     std::optional<qint32> exactTotal;
     std::string frame;
     long long count = 0;
+    // Plain: the frame has ended at an LF and takes nothing more until a new STX.
+    bool ended = false;
 
     void expect(Variant v, std::optional<qint32> total)
     {
@@ -33,12 +35,24 @@ struct Model
     bool take(const std::string &chunk)
     {
         const bool stx = !chunk.empty() && chunk.front() == '\x02';
-        if (stx && (variant == Variant::Plain || count == 0))
+        if (variant == Variant::Plain) {
+            if (stx) {
+                frame.clear();
+                ended = false;
+            }
+            if (ended)
+                return false;
+            // Bytes up to and with the first LF belong to the frame; the rest never do.
+            const std::size_t lf = chunk.find('\n');
+            frame += chunk.substr(0, lf == std::string::npos ? chunk.size() : lf + 1);
+            ended = lf != std::string::npos;
+            return ended;
+        }
+        if (stx && count == 0)
             frame = chunk;
         else
             frame += chunk;
-        if (variant == Variant::Counted)
-            count = std::min<long long>(count + static_cast<long long>(chunk.size()), INT32_MAX);
+        count = std::min<long long>(count + static_cast<long long>(chunk.size()), INT32_MAX);
         const bool endsWithLf = !chunk.empty() && chunk.back() == '\n';
         return endsWithLf && (!exactTotal || count == *exactTotal);
     }
@@ -100,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const bool complete = assembler.take(stream);
         FUZZ_CHECK(complete == model.take(std::string(stream.data(), stream.size())));
         compare(assembler, model);
-        FUZZ_CHECK(assembler.frame() == stream);
+        if (variant == Variant::Counted)
+            FUZZ_CHECK(assembler.frame() == stream);
     }
 
     // Cut: the same rules chunk by chunk, with new requests where the control asks for them.
@@ -125,14 +140,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(assembler.frame() == stream);
         FUZZ_CHECK(assembler.count() == stream.size());
     }
-    // The plain variant holds the stream from the last chunk that began with STX.
+    // The plain variant holds the stream from the last chunk that began with STX, up to and
+    // with the first LF after it.
     if (variant == Variant::Plain) {
         qsizetype start = 0;
         for (const Chunk &chunk : chunks) {
             if (chunk.to > chunk.from && stream[chunk.from] == '\x02')
                 start = chunk.from;
         }
-        FUZZ_CHECK(assembler.frame() == stream.sliced(start));
+        const QByteArrayView held = stream.sliced(start);
+        const qsizetype lf = held.indexOf('\n');
+        FUZZ_CHECK(assembler.frame() == (lf < 0 ? held : held.first(lf + 1)));
     }
     return 0;
 }
