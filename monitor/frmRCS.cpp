@@ -12,6 +12,25 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+namespace {
+// The capture as the bitmap file shows it: rows arrive bottom row first. `pixels` holds every
+// pixel.
+QImage captureImage(QByteArrayView pixels)
+{
+    using namespace DisplayCapture;
+    QImage image(Width, Height, QImage::Format_RGB32);
+    for (int row = 0; row < Height; ++row) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(Height - 1 - row));
+        for (int x = 0; x < Width; ++x) {
+            const qsizetype i = qsizetype(row) * Width + x;
+            const PixelColour c = pixelColour(quint8(pixels[i]));
+            line[x] = qRgb(c.red, c.green, c.blue);
+        }
+    }
+    return image;
+}
+} // namespace
+
 frmRCS::frmRCS(const LinkSettings &settings, QWidget *parent) : CommandWindow(settings, parent)
 {
     setObjectName(QStringLiteral("frmRCS"));
@@ -65,12 +84,15 @@ void frmRCS::onChunkStored(qint32 receivedCount)
 
 void frmRCS::onFrameCompleted(const QByteArray &frame)
 {
-    const QString path = captureFilePath();
-    if (const auto error = writeCaptureFile(path, capturePixels(frame)))
+    const QByteArrayView pixels = capturePixels(frame);
+    if (const auto error = writeCaptureFile(captureFilePath(), pixels)) {
+        // The picture of the last capture that was written stays.
         Messages::show(this, *error);
-    // Read through QImage: QPixmap::load would serve a cached copy of an earlier capture of
-    // the same size written within the same second.
-    QImage image;
-    if (image.load(path))
-        m_picture->setPixmap(QPixmap::fromImage(image));
+        return;
+    }
+    if (pixels.size() != DisplayCapture::PixelCount)
+        return;
+    // Shown from the pixels just written, the file's picture: reading the file back would
+    // cost as much again as writing it.
+    m_picture->setPixmap(QPixmap::fromImage(captureImage(pixels)));
 }
