@@ -11,8 +11,12 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
+// Often enough for the eye, seldom enough to cost nothing next to receiving.
+constexpr int ProgressPaintMs = 50;
+
 // The capture as the bitmap file shows it: rows arrive bottom row first. `pixels` holds every
 // pixel.
 QImage captureImage(QByteArrayView pixels)
@@ -46,6 +50,11 @@ frmRCS::frmRCS(const LinkSettings &settings, QWidget *parent) : CommandWindow(se
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
 
+    m_progressPaint = new QTimer(this);
+    m_progressPaint->setSingleShot(true);
+    m_progressPaint->setInterval(ProgressPaintMs);
+    connect(m_progressPaint, &QTimer::timeout, this, &frmRCS::paintProgress);
+
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("Picture1"));
     m_picture->setFixedSize(DisplayCapture::Width, DisplayCapture::Height);
@@ -74,12 +83,30 @@ void frmRCS::onRead()
 {
     // The image already shown stays until a new capture replaces it.
     m_progress->setValue(0);
+    paintProgress();
     exchange().sendCounted(buildRcsRequest(linkSettings().stationId), DisplayCapture::ReplyLength);
 }
 
 void frmRCS::onChunkStored(qint32 receivedCount)
 {
-    m_progress->setValue(captureProgress(receivedCount));
+    const int value = captureProgress(receivedCount);
+    if (value == m_progress->value())
+        return;
+    // A progress bar repaints itself at once for every value it shows: on a fast line that is
+    // a paint for nearly every chunk, several times the cost of receiving the capture. The
+    // value is kept at once, the bar is painted at most every ProgressPaintMs.
+    m_progress->setUpdatesEnabled(false);
+    m_progress->setValue(value);
+    if (value == 100)
+        paintProgress();
+    else if (!m_progressPaint->isActive())
+        m_progressPaint->start();
+}
+
+void frmRCS::paintProgress()
+{
+    m_progressPaint->stop();
+    m_progress->setUpdatesEnabled(true);
 }
 
 void frmRCS::onFrameCompleted(const QByteArray &frame)
