@@ -17,6 +17,7 @@ const char *const UsageText =
     "  --fault LINE         a standing fault, same syntax as a control-file line\n"
     "  --seed N             seed for random chunk sizes (default 742)\n"
     "  -v, --verbose        log every request and reply in hex on stderr\n"
+    "  --timing             log the time from each request to its reply's last byte\n"
     "  --version            print the version and exit\n";
 
 namespace {
@@ -110,6 +111,8 @@ ParsedOptions parseOptions(const std::vector<std::string_view> &args)
             o.seed = static_cast<unsigned>(*seed);
         } else if (a == "-v" || a == "--verbose") {
             o.verbose = true;
+        } else if (a == "--timing") {
+            o.timing = true;
         } else if (a == "-h" || a == "--help") {
             o.help = true;
         } else if (a == "--version") {

@@ -25,6 +25,7 @@ struct SimOptions
     std::vector<Fault> faults;
     unsigned seed = 742;
     bool verbose = false;
+    bool timing = false; // log each reply's turnaround
     bool help = false;
     bool version = false;
 };

@@ -116,7 +116,13 @@ void SimServer::handleFrame(const Bytes &frame, const std::atomic<bool> &stop)
         log("no reply to " + letters + " (fault)");
         return;
     }
-    send(plan, stop);
+    if (send(plan, stop) && m_options.timing) {
+        // From the read that completed the request to the reply's last byte on the line.
+        const auto us =
+            std::chrono::duration_cast<std::chrono::microseconds>(m_lastWritten - m_lastReceived);
+        std::fprintf(stderr, "vq742-sim: turnaround %s %lld us\n", letters.c_str(),
+                     static_cast<long long>(us.count()));
+    }
 }
 
 bool SimServer::send(const TransmitPlan &plan, const std::atomic<bool> &stop)
@@ -159,8 +165,11 @@ bool SimServer::writePaced(std::span<const std::uint8_t> bytes, const std::atomi
         baud = m_options.paceBaud;
     else if (m_options.pacing == Pacing::Line && !m_line.isDevice())
         baud = m_line.lineBaud();
-    if (baud <= 0)
-        return m_line.write(bytes);
+    if (baud <= 0) {
+        const bool ok = m_line.write(bytes);
+        m_lastWritten = Clock::now();
+        return ok;
+    }
 
     // Written in slices against a fixed start so the average rate stays exact.
     const double bytesPerSecond = static_cast<double>(baud) / BitsPerByte;
@@ -174,6 +183,7 @@ bool SimServer::writePaced(std::span<const std::uint8_t> bytes, const std::atomi
         const std::size_t n = std::min(sliceBytes, bytes.size() - done);
         if (!m_line.write(bytes.subspan(done, n)))
             return false;
+        m_lastWritten = Clock::now();
         done += n;
         std::this_thread::sleep_until(
             start + std::chrono::duration_cast<Clock::duration>(

@@ -39,7 +39,8 @@ private:
     std::mt19937 m_rng;
     Clock::time_point m_modelTime;
     Clock::time_point m_lastReceived;
-    bool m_lineLost = false; // the line could not be brought back after a hang-up
+    Clock::time_point m_lastWritten; // for --timing: the pacing's sleep after it is not sending
+    bool m_lineLost = false;         // the line could not be brought back after a hang-up
 };
 
 } // namespace vq742sim

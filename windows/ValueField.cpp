@@ -1,7 +1,36 @@
 #include "windows/ValueField.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+
+namespace {
+// A selectable label lays out and paints its text as a rich-text document, several times the
+// cost of a plain one, and a window shows dozens of fields that change with every reply. So a
+// field is selectable while the pointer is over it, and stays so while it holds a selection,
+// so that the text can be copied.
+class SelectableOnHover : public QObject
+{
+public:
+    explicit SelectableOnHover(QLabel *field) : QObject(field), m_field(field)
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Enter)
+            m_field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        else if (event->type() == QEvent::Leave && !m_field->hasSelectedText())
+            m_field->setTextInteractionFlags(Qt::NoTextInteraction);
+        return false;
+    }
+
+private:
+    QLabel *m_field;
+};
+} // namespace
 
 QLabel *makeValueField(QWidget *parent, const QString &objectName, Qt::Alignment alignment)
 {
@@ -11,7 +40,7 @@ QLabel *makeValueField(QWidget *parent, const QString &objectName, Qt::Alignment
     field->setFrameShape(QFrame::Panel);
     field->setFrameShadow(QFrame::Sunken);
     field->setAlignment(alignment | Qt::AlignVCenter);
-    field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    new SelectableOnHover(field);
     // An empty field keeps the height of one line of text.
     field->setMinimumHeight(field->fontMetrics().height() + 2 * field->frameWidth() + 4);
     return field;

@@ -1,0 +1,508 @@
+#include "LinkBench.h"
+
+#include "BenchTable.h"
+#include "MessageRecorder.h"
+#include "SimulatorProcess.h"
+#include "app/frmWHO.h"
+#include "link/Exchange.h"
+#include "link/ProgramFolder.h"
+#include "link/QtSerialLink.h"
+#include "monitor/CaptureFile.h"
+#include "monitor/frmRCS.h"
+#include "monitor/frmRCV.h"
+#include "programdata/frmRPD.h"
+#include "programdata/frmRSD.h"
+#include "programdata/frmWPD.h"
+#include "programdata/frmWSD.h"
+#include "runparams/frmRRP.h"
+#include "runparams/frmWRP.h"
+#include "textdata/TextDataFrames.h"
+#include "textdata/TextRegisters.h"
+#include "textdata/TextReplyAssembler.h"
+#include "userparams/UserParamCatalog.h"
+#include "userparams/UserParamFrames.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+const QString Section =
+    QStringLiteral("2. Round trip over a pseudo-terminal, simulator --pace off");
+const QString PacedSection = QStringLiteral("2. Display capture paced at 115200 baud");
+constexpr double Firmware = 2.09;
+constexpr int Station = 1;
+
+// An open conversation with the simulator: a window on its own port, or, for a family whose
+// window is not built yet, the same Exchange on a QtSerialLink with the family's request.
+struct Session
+{
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<QtSerialLink> link;
+    std::unique_ptr<Exchange> ownExchange;
+    Exchange *exchange = nullptr;
+    // Sends one request; false when nothing went out.
+    std::function<bool()> send;
+    // Whether the reply was taken as the window takes it.
+    std::function<bool()> replied;
+};
+
+struct LinkCase
+{
+    QString name;
+    QString command; // the letters the simulator reports its turnaround under
+    std::function<std::unique_ptr<Session>()> open;
+};
+
+void setBox(QWidget &w, const QString &name, const QString &text)
+{
+    if (auto *edit = w.findChild<QLineEdit *>(name))
+        edit->setText(text);
+    else if (auto *combo = w.findChild<QComboBox *>(name))
+        combo->setEditText(text);
+}
+
+QString labelText(QWidget &w, const QString &name)
+{
+    const auto *label = w.findChild<QLabel *>(name);
+    return label ? label->text() : QString();
+}
+
+// Waits for the exchange under way to end: its time-out is stopped once the reply is in.
+bool waitReply(Exchange &exchange, int timeoutMs = 3000)
+{
+    // Sleeps in the event loop as the program does; the ticks only bound the wait.
+    QTimer tick;
+    tick.start(100);
+    const QDeadlineTimer deadline(timeoutMs);
+    while (exchange.responseTimer().isActive() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return !exchange.responseTimer().isActive();
+}
+
+LinkSettings settings(int port)
+{
+    LinkSettings s;
+    s.portNumber = port;
+    s.commSettings = QStringLiteral("115200,N,8,1");
+    s.firmwareVersion = Firmware;
+    return s;
+}
+
+template <typename Window>
+std::function<std::unique_ptr<Session>()>
+windowSession(int port, QList<std::pair<QString, QString>> boxes, QString button,
+              std::function<bool(QWidget &)> replied)
+{
+    return [=] {
+        auto s = std::make_unique<Session>();
+        s->window = std::make_unique<Window>(settings(port));
+        s->window->show();
+        QWidget &w = *s->window;
+        s->exchange = w.findChild<Exchange *>();
+        s->send = [&w, boxes, button] {
+            for (const auto &[name, text] : boxes)
+                setBox(w, name, text);
+            auto *b = w.findChild<QPushButton *>(button);
+            if (!b)
+                return false;
+            b->click();
+            return true;
+        };
+        s->replied = [&w, replied] {
+            return replied(w);
+        };
+        return s;
+    };
+}
+
+// A writing window writes back what it has just read, so every value is in range.
+template <typename Window>
+std::function<std::unique_ptr<Session>()> writerSession(int port,
+                                                        QList<std::pair<QString, QString>> boxes,
+                                                        QString realValue, QString writeBox)
+{
+    return [=] {
+        auto s = std::make_unique<Session>();
+        s->window = std::make_unique<Window>(settings(port));
+        s->window->show();
+        QWidget &w = *s->window;
+        s->exchange = w.findChild<Exchange *>();
+        for (const auto &[name, text] : boxes)
+            setBox(w, name, text);
+        if (auto *read = w.findChild<QPushButton *>(QStringLiteral("cmdRead"))) {
+            read->click();
+            waitReply(*s->exchange);
+        }
+        setBox(w, writeBox, labelText(w, realValue));
+        s->send = [&w] {
+            w.findChild<QPushButton *>(QStringLiteral("cmdWrite"))->click();
+            return true;
+        };
+        s->replied = [] {
+            return true;
+        };
+        return s;
+    };
+}
+
+// The family's core on a QtSerialLink, as its window will use it.
+std::unique_ptr<Session> coreSession(int port, int inBufferSize)
+{
+    auto s = std::make_unique<Session>();
+    s->link = std::make_unique<QtSerialLink>();
+    s->link->setCommPort(port);
+    s->link->setSettings(settings(port).commSettings);
+    s->link->setInputMode(SerialLink::InputMode::Binary);
+    s->link->setInBufferSize(inBufferSize);
+    s->link->setPortOpen(true);
+    s->ownExchange = std::make_unique<Exchange>(*s->link);
+    s->exchange = s->ownExchange.get();
+    return s;
+}
+
+std::vector<LinkCase> linkCases(int port)
+{
+    using Boxes = QList<std::pair<QString, QString>>;
+    std::vector<LinkCase> cases;
+    const auto labelFilled = [](const char *name) {
+        return [name](QWidget &w) {
+            return !labelText(w, QString::fromLatin1(name)).isEmpty();
+        };
+    };
+    cases.push_back(
+        {"WHO", "WHO", windowSession<frmWHO>(port, {}, "cmdRead", labelFilled("lblReadValue"))});
+    cases.push_back(
+        {"RCV", "RCV", windowSession<frmRCV>(port, {}, "cmdRead", labelFilled("lblReadValue_0"))});
+    cases.push_back({"RRP one register", "RRP",
+                     windowSession<frmRRP>(port, Boxes{{"cmbRegNo", "10"}}, "cmdRead",
+                                           labelFilled("lblReadValue"))});
+    cases.push_back(
+        {"RRP all 13 registers", "RRP",
+         windowSession<frmRRP>(port, {}, "cmdAllRead", labelFilled("lblAllReadValue13"))});
+    cases.push_back(
+        {"WRP one register", "WRP",
+         writerSession<frmWRP>(port, Boxes{{"cmbRegNo", "12"}}, "lblRealValue", "txtWriteValue")});
+
+    // User parameters: the window's buffer of 2048 bytes, the reply parsed as it will be.
+    const int upCount = userParamCount(Firmware);
+    for (const int reg : {7, AllUserParams}) {
+        cases.push_back({reg ? QStringLiteral("RUP one register (core path)")
+                             : QStringLiteral("RUP all %1 registers (core path)").arg(upCount),
+                         "RUP", [=] {
+                             auto s = coreSession(port, 2048);
+                             auto parsed = std::make_shared<bool>(false);
+                             QObject::connect(s->exchange, &Exchange::blockReceived, s->exchange,
+                                              [parsed, upCount, reg](const QByteArray &block) {
+                                                  const auto r = parseRupReply(block, upCount);
+                                                  *parsed =
+                                                      r && r->words.size() == (reg ? 1 : upCount);
+                                              });
+                             Exchange *e = s->exchange;
+                             s->send = [e, parsed, reg, upCount] {
+                                 *parsed = false;
+                                 return e->sendFixedLength(buildRupRequest(Station, reg),
+                                                           rupReplyLength(reg, upCount));
+                             };
+                             s->replied = [parsed] {
+                                 return *parsed;
+                             };
+                             return s;
+                         }});
+    }
+    cases.push_back(
+        {"WUP one register (core path)", "WUP", [=] {
+             auto s = coreSession(port, 2048);
+             Exchange *e = s->exchange;
+             // Writes back the register's own value.
+             auto raw = std::make_shared<quint16>(0);
+             auto acked = std::make_shared<bool>(false);
+             QObject::connect(
+                 e, &Exchange::blockReceived, e, [raw, acked, upCount](const QByteArray &block) {
+                     if (const auto r = parseRupReply(block, upCount); r && !r->words.isEmpty())
+                         *raw = r->words.first();
+                     *acked = block.mid(4, 3) == "WUP";
+                 });
+             e->sendFixedLength(buildRupRequest(Station, 7), rupReplyLength(7, upCount));
+             waitReply(*e);
+             s->send = [e, raw, acked] {
+                 *acked = false;
+                 return e->sendFixedLength(buildWupRequest(Station, 7, *raw), WupReplyLength);
+             };
+             s->replied = [acked] {
+                 return *acked;
+             };
+             return s;
+         }});
+
+    cases.push_back({"RPD one register", "RPD",
+                     windowSession<frmRPD>(port, Boxes{{"Text3", "1"}, {"Text2", "5"}}, "cmdRead",
+                                           labelFilled("Label6"))});
+    cases.push_back({"RPD all 81 registers", "RPD",
+                     windowSession<frmRPD>(port, Boxes{{"Text3", "1"}}, "cmdAllRead",
+                                           [](QWidget &) { return true; })});
+    cases.push_back(
+        {"WPD one register", "WPD",
+         writerSession<frmWPD>(port, Boxes{{"Text3", "1"}, {"Text2", "5"}}, "Label7", "Text4")});
+    const Boxes segment{{"Text3", "1"}, {"Text4", "1"}, {"Text2", "3"}};
+    cases.push_back({"RSD one register", "RSD",
+                     windowSession<frmRSD>(port, segment, "cmdRead", labelFilled("Label6"))});
+    cases.push_back({"RSD all 29 registers", "RSD",
+                     windowSession<frmRSD>(port, Boxes{{"Text3", "1"}, {"Text4", "1"}},
+                                           "cmdAllRead", [](QWidget &) { return true; })});
+    cases.push_back(
+        {"WSD one register", "WSD", writerSession<frmWSD>(port, segment, "Label7", "Text5")});
+
+    // Texts: one by fixed length, all of them streamed and put together as the window will.
+    const int texts = textRegisterCount(Firmware);
+    cases.push_back(
+        {"RTD one text (core path)", "RTD", [=] {
+             auto s = coreSession(port, 1024);
+             Exchange *e = s->exchange;
+             auto got = std::make_shared<bool>(false);
+             QObject::connect(e, &Exchange::blockReceived, e, [got](const QByteArray &block) {
+                 *got = rtdOneText(block).has_value();
+             });
+             s->send = [e, got] {
+                 *got = false;
+                 return e->sendFixedLength(buildRtdRequest(Station, 12), RtdOneReplyLength);
+             };
+             s->replied = [got] {
+                 return *got;
+             };
+             return s;
+         }});
+    cases.push_back({QStringLiteral("RTD all %1 texts (core path, %2 bytes)")
+                         .arg(texts)
+                         .arg(RtdCommand.replyLength(texts * TextField::Size)),
+                     "RTD", [=] {
+                         auto s = coreSession(port, 1024);
+                         Exchange *e = s->exchange;
+                         auto assembler = std::make_shared<TextReplyAssembler>();
+                         auto rows = std::make_shared<int>(0);
+                         QObject::connect(e, &Exchange::chunkReceived, e,
+                                          [e, assembler, rows](const QByteArray &chunk) {
+                                              *rows +=
+                                                  static_cast<int>(assembler->take(chunk).size());
+                                              if (assembler->isComplete())
+                                                  e->finish();
+                                          });
+                         s->send = [e, assembler, rows] {
+                             assembler->start();
+                             *rows = 0;
+                             return e->sendStreamed(buildRtdRequest(Station, 0));
+                         };
+                         s->replied = [rows, texts] {
+                             return *rows == texts;
+                         };
+                         return s;
+                     }});
+    cases.push_back({"WTD one text (core path)", "WTD", [=] {
+                         auto s = coreSession(port, 1024);
+                         Exchange *e = s->exchange;
+                         auto field = std::make_shared<std::optional<TextField>>();
+                         auto acked = std::make_shared<bool>(false);
+                         QObject::connect(e, &Exchange::blockReceived, e,
+                                          [field, acked](const QByteArray &block) {
+                                              if (isRtdReply(block))
+                                                  *field = rtdOneText(block);
+                                              *acked = block.mid(4, 3) == "WTD";
+                                          });
+                         e->sendFixedLength(buildRtdRequest(Station, 12), RtdOneReplyLength);
+                         waitReply(*e);
+                         s->send = [e, field, acked] {
+                             *acked = false;
+                             const auto request =
+                                 *field ? buildWtdRequest(Station, 12, **field) : std::nullopt;
+                             return request && e->sendFixedLength(*request, WtdReplyLength);
+                         };
+                         s->replied = [acked] {
+                             return *acked;
+                         };
+                         return s;
+                     }});
+    cases.push_back({"RCS display capture (76814 bytes)", "RCS",
+                     windowSession<frmRCS>(port, {}, "cmdRead", [](QWidget &w) {
+                         const auto *l = w.findChild<QLabel *>(QStringLiteral("Picture1"));
+                         return l && !l->pixmap().isNull();
+                     })});
+    return cases;
+}
+
+// Reads the simulator's "turnaround CMD N us" lines added since the last call.
+class TurnaroundLog
+{
+public:
+    explicit TurnaroundLog(QString path) : m_path(std::move(path)) {}
+
+    // Waits until `count` new lines for `command` are there; their times in seconds.
+    std::vector<double> take(const QString &command, qsizetype count)
+    {
+        static const QRegularExpression line(QStringLiteral("turnaround (\\w{3}) (\\d+) us"));
+        std::vector<double> times;
+        const QDeadlineTimer deadline(3000);
+        while (qsizetype(times.size()) < count && !deadline.hasExpired()) {
+            QFile file(m_path);
+            if (!file.open(QIODevice::ReadOnly))
+                return times;
+            file.seek(m_offset);
+            while (qsizetype(times.size()) < count && !file.atEnd()) {
+                const QByteArray bytes = file.readLine();
+                if (!bytes.endsWith('\n'))
+                    break; // the rest of the line is still being written
+                m_offset = file.pos();
+                const QString text = QString::fromLatin1(bytes);
+                const auto m = line.match(text);
+                if (m.hasMatch() && m.captured(1) == command)
+                    times.push_back(m.captured(2).toDouble() * 1e-6);
+            }
+            if (qsizetype(times.size()) < count)
+                QThread::msleep(5);
+        }
+        return times;
+    }
+    // Skips every line written so far.
+    void skip()
+    {
+        QFileInfo info(m_path);
+        m_offset = info.size();
+    }
+
+private:
+    QString m_path;
+    qint64 m_offset = 0;
+};
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+void runPacedCapture(BenchTable &table, const QString &folder)
+{
+    constexpr int Port = 2;
+    const QString logPath = folder + QStringLiteral("/paced.log");
+    SimulatorProcess sim(
+        folder, Port,
+        {QStringLiteral("--pace"), QStringLiteral("115200"), QStringLiteral("--timing")});
+    sim.setErrorFile(logPath);
+    if (!sim.start()) {
+        table.fail(PacedSection, QStringLiteral("capture"), QStringLiteral("no simulator"));
+        return;
+    }
+    TurnaroundLog log(logPath);
+    MessageRecorder messages;
+    frmRCS window(settings(Port));
+    window.show();
+    QApplication::processEvents();
+    auto *exchange = window.findChild<Exchange *>();
+    QFile::remove(captureFilePath());
+    QElapsedTimer clock;
+    const double cpuStart = cpuSeconds();
+    clock.start();
+    window.findChild<QPushButton *>(QStringLiteral("cmdRead"))->click();
+    const bool done = waitReply(*exchange, 30000);
+    const double wall = double(clock.nsecsElapsed()) * 1e-9;
+    const double cpu = cpuSeconds() - cpuStart;
+    const std::vector<double> send = log.take(QStringLiteral("RCS"), 1);
+    if (!done || send.empty() || !QFileInfo::exists(captureFilePath()) ||
+        !messages.texts().isEmpty()) {
+        table.fail(PacedSection, QStringLiteral("capture"),
+                   QStringLiteral("did not complete ") + messages.texts().join(' '));
+        return;
+    }
+    const double ratio = wall / send.front();
+    table.add(PacedSection, QStringLiteral("request to file complete / simulator send time"),
+              QString::number(ratio, 'f', 4),
+              QStringLiteral("%1 s / %2 s")
+                  .arg(QString::number(wall, 'f', 3), QString::number(send.front(), 'f', 3)),
+              QStringLiteral("<= 1.001"), ratio <= 1.001);
+    // The program's own bound: receiving at line speed should leave the processor idle.
+    table.add(PacedSection, QStringLiteral("program CPU time during the capture"),
+              QStringLiteral("%1 (%2 %)").arg(ms(cpu)).arg(100 * cpu / wall, 0, 'f', 2),
+              QStringLiteral("of %1 s").arg(wall, 0, 'f', 3), QStringLiteral("<= 10 % of it"),
+              cpu <= 0.1 * wall);
+}
+} // namespace
+
+void runLinkBench(BenchTable &table, int exchanges)
+{
+    QTemporaryDir folder;
+    ProgramFolder::setPath(folder.path());
+    constexpr int Port = 1;
+    const QString logPath = folder.path() + QStringLiteral("/sim.log");
+    {
+        SimulatorProcess sim(folder.path(), Port,
+                             {QStringLiteral("--pace"), QStringLiteral("off"),
+                              QStringLiteral("--timing"), QStringLiteral("--firmware"),
+                              QStringLiteral("2.09")});
+        sim.setErrorFile(logPath);
+        if (!sim.start()) {
+            table.fail(Section, QStringLiteral("simulator"), QStringLiteral("did not start"));
+            ProgramFolder::setPath({});
+            return;
+        }
+        TurnaroundLog log(logPath);
+        MessageRecorder messages;
+        for (const LinkCase &c : linkCases(Port)) {
+            std::unique_ptr<Session> session = c.open();
+            QApplication::processEvents();
+            log.skip();
+            std::vector<double> trips;
+            QString error;
+            for (int i = 0; i < exchanges && error.isEmpty(); ++i) {
+                QElapsedTimer clock;
+                clock.start();
+                if (!session->send())
+                    error = QStringLiteral("nothing sent");
+                else if (!waitReply(*session->exchange))
+                    error = QStringLiteral("no reply");
+                else if (!session->replied())
+                    error = QStringLiteral("reply not taken");
+                else if (!messages.texts().isEmpty())
+                    error = QStringLiteral("message: ") + messages.texts().join(' ');
+                trips.push_back(double(clock.nsecsElapsed()) * 1e-9);
+            }
+            const std::vector<double> sim = log.take(c.command, qsizetype(trips.size()));
+            if (error.isEmpty() && sim.size() != trips.size())
+                error = QStringLiteral("the simulator reported %1 of %2 replies")
+                            .arg(sim.size())
+                            .arg(trips.size());
+            if (!error.isEmpty()) {
+                table.fail(Section, c.name, error);
+                messages.clear();
+                continue;
+            }
+            std::vector<double> overhead;
+            for (std::size_t i = 0; i < trips.size(); ++i)
+                overhead.push_back(trips[i] - sim[i]);
+            const double median = BenchStats::median(overhead);
+            table.add(Section, c.name, QStringLiteral("overhead median %1").arg(ms(median)),
+                      QStringLiteral("trip %1 - sim %2, %3 runs")
+                          .arg(ms(BenchStats::median(trips)), ms(BenchStats::median(sim)))
+                          .arg(trips.size()),
+                      QStringLiteral("<= 2 ms"), median <= 2e-3);
+        }
+    }
+    runPacedCapture(table, folder.path());
+    ProgramFolder::setPath({});
+}

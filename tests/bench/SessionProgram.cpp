@@ -1,0 +1,99 @@
+// The program's main window as the program starts it, driven through a whole session: the
+// port opened on the simulator, every command window opened once and closed, then a display
+// capture. It prints its peak resident memory after the windows and after the capture.
+// Usage: bench_session FOLDER PORT   (the simulator's link is FOLDER/COM<PORT>)
+#include "PeakMemory.h"
+#include "app/Form1.h"
+#include "link/ProgramFolder.h"
+#include "monitor/CaptureFile.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+// Clicks `button`, runs `steps` in the modal window it opens, then closes that window.
+bool inModalWindow(QAbstractButton *button, const std::function<void(QWidget &)> &steps)
+{
+    bool ran = false;
+    QTimer whenUp;
+    whenUp.setSingleShot(true);
+    QObject::connect(&whenUp, &QTimer::timeout, button, [&] {
+        QWidget *window = QApplication::activeModalWidget();
+        if (!window)
+            return;
+        ran = true;
+        steps(*window);
+        window->close();
+    });
+    whenUp.start(0);
+    button->click();
+    return ran;
+}
+
+void waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QTimer tick;
+    tick.start(50);
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_session FOLDER PORT\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    ProgramFolder::setPath(QString::fromLocal8Bit(argv[1]));
+    const QString port = QStringLiteral("COM") + QString::fromLocal8Bit(argv[2]);
+
+    Form1 form;
+    form.show();
+    auto *ports = form.findChild<QComboBox *>(QStringLiteral("cmbPort"));
+    const int index = ports ? ports->findText(port) : -1;
+    if (index < 0) {
+        std::fprintf(stderr, "no %s\n", qPrintable(port));
+        return 1;
+    }
+    ports->setCurrentIndex(index);
+    emit ports->activated(index);
+    form.findChild<QPushButton *>(QStringLiteral("cmdPortOpen"))->click();
+    auto *firmware = form.findChild<QLabel *>(QStringLiteral("lblFW_Ver"));
+    waitFor([firmware] { return firmware && !firmware->text().isEmpty(); }, 3000);
+
+    const char *commands[] = {"WHO", "RCV", "RCS", "RRP", "WRP", "RUP", "WUP",
+                              "RPD", "WPD", "RSD", "WSD", "RTD", "WTD"};
+    int opened = 0;
+    for (const char *command : commands) {
+        auto *button =
+            form.findChild<QPushButton *>(QStringLiteral("cmd") + QString::fromLatin1(command));
+        if (button && button->isEnabled() &&
+            inModalWindow(button, [](QWidget &) { QApplication::processEvents(); }))
+            ++opened;
+    }
+    std::printf("windows %d VmHWM %lld\n", opened, peakResidentKiB());
+
+    bool captured = false;
+    inModalWindow(form.findChild<QPushButton *>(QStringLiteral("cmdRCS")), [&](QWidget &w) {
+        w.findChild<QPushButton *>(QStringLiteral("cmdRead"))->click();
+        auto *picture = w.findChild<QLabel *>(QStringLiteral("Picture1"));
+        waitFor([picture] { return picture && !picture->pixmap().isNull(); }, 10000);
+        captured = picture && !picture->pixmap().isNull();
+        QApplication::processEvents();
+    });
+    std::printf("capture %d VmHWM %lld\n", captured ? 1 : 0, peakResidentKiB());
+    std::fflush(stdout);
+    return captured ? 0 : 1;
+}
