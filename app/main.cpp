@@ -6,8 +6,22 @@
 
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 namespace {
+// Whether the command line asks for something the terminal answers; a plain start goes
+// straight to the window, without a second application object to make and destroy.
+bool asksTheTerminal(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "-h" || arg == "--help" || arg == "-help" || arg == "-v" || arg == "--version" ||
+            arg == "-version")
+            return true;
+    }
+    return false;
+}
+
 // --help and --version answer on the terminal before a window, or a display, is needed.
 std::optional<int> answerTerminalOptions(int argc, char *argv[])
 {
@@ -42,8 +56,10 @@ int main(int argc, char *argv[])
     // The name also names the user's data folder (~/.local/share/vq742) and the desktop entry.
     QCoreApplication::setApplicationName(QStringLiteral("vq742"));
     QCoreApplication::setApplicationVersion(QLatin1String(BuildInfo::version));
-    if (const std::optional<int> exitCode = answerTerminalOptions(argc, argv))
-        return *exitCode;
+    if (asksTheTerminal(argc, argv)) {
+        if (const std::optional<int> exitCode = answerTerminalOptions(argc, argv))
+            return *exitCode;
+    }
 
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("vq742"));

@@ -16,9 +16,6 @@ bool ReplyAssembler::take(QByteArrayView chunk)
 {
     const bool startsWithStx = !chunk.isEmpty() && chunk.front() == Frame::STX;
     const bool startsFrame = startsWithStx && (m_variant == Variant::Plain || m_count == 0);
-    // A whole plain frame takes nothing more until a new one starts.
-    if (m_variant == Variant::Plain && m_plainComplete && !startsFrame)
-        return false;
     const qsizetype storedAt = startsFrame ? 0 : m_frame.size();
     if (startsFrame) {
         m_frame = chunk.toByteArray();
@@ -37,7 +34,10 @@ bool ReplyAssembler::take(QByteArrayView chunk)
     }
     if (m_variant == Variant::Plain) {
         // A frame ends at its first LF: bytes behind it in the same chunk, such as a second
-        // reply sent right after the first, are no part of it.
+        // reply sent right after the first, are no part of it, and what follows a whole frame
+        // without a new STX never completes it again.
+        if (m_plainComplete)
+            return false;
         const qsizetype lf = m_frame.indexOf(char(Frame::LF), storedAt);
         if (lf < 0)
             return false;
