@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(read->registerEcho == *echo);
         FUZZ_CHECK(read->allRegisters == (*echo == 0));
         const qsizetype expected = *echo == 0 ? std::max(allCount, 0) : 1;
-        const qsizetype arrived = std::max<qsizetype>(0, (n - shape.dataOffset) / 2);
+        // The three bytes that end a reply are never taken for a word.
+        const qsizetype arrived = std::max<qsizetype>(0, (n - 3 - shape.dataOffset) / 2);
         FUZZ_CHECK(read->words.size() == std::min(expected, arrived));
         for (qsizetype j = 0; j < read->words.size(); ++j)
             FUZZ_CHECK(read->words[j] == wordFromBytes(reply, shape.dataOffset + 2 * j));
@@ -92,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool echoesLetters =
         n >= 7 && std::equal(reply.data() + 4, reply.data() + 7, command.letters);
     if (echoesLetters)
-        FUZZ_CHECK(written == wordFromBytes(reply, shape.dataOffset));
+        FUZZ_CHECK(written ==
+                   wordFromBytes(reply.first(std::max<qsizetype>(0, n - 3)), shape.dataOffset));
     else
         FUZZ_CHECK(!written);
     return 0;
