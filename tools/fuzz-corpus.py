@@ -74,6 +74,13 @@ def simulator_replies(firmware):
             ask("rpd-all", request("RPD", number(1), number(0)))
             ask("rsd-one", request("RSD", number(1), number(2), number(4)))
             ask("rtd-one", request("RTD", number(12)))
+            ask("rup-all", request("RUP", number(0)), 2 * 512 + 19)
+            ask("wup-ack", request("WUP", number(5), b"\x00\x07"))
+            ask("wpd-ack", request("WPD", number(1), number(3), b"\x00\x07"))
+            ask("rsd-all", request("RSD", number(1), number(2), number(0)), 87)
+            ask("wsd-ack", request("WSD", number(1), number(2), number(4), b"\x00\x07"))
+            ask("rtd-all", request("RTD", number(0)))
+            ask("wtd-ack", request("WTD", number(12), b"Fuzz".ljust(29, b"\0")))
             ask("rcs", request("RCS"), 76814)
             os.close(fd)
             return replies
@@ -166,6 +173,52 @@ def main():
         + entry
         for choice, raw, entry in [(1, 12500, b"25.00"), (3, 500, b"50.0"), (0, 65535, b"65535"),
                                    (2, 0, b"-1"), (5, 100, b"0")]})
+
+    family_replies(replies)
+
+
+def family_replies(replies):
+    """Seeds of the user-parameter, program-data, text and window harnesses."""
+    def pick(*prefixes):
+        return {n: d for n, d in replies.items() if n.startswith(prefixes)}
+
+    # Firmware choice (2.2), register (4), station (4), raw word (2), spare.
+    write_seeds("fuzz_userparamframes", {
+        n: bytes([4]) + le32(5) + le32(1) + le16(7) + bytes(1) + d
+        for n, d in pick("rup", "wup").items()})
+
+    names = (ROOT / "data" / "UP220.TXT").read_bytes()
+    write_seeds("fuzz_userparamcatalog", {
+        "up220-head": le16(12) + names[:2000],
+        "up220-full": le16(512) + names,
+        "up220-short": le16(11) + b"\n".join(names.split(b"\n")[:5]),
+    })
+
+    # Segment choice, pattern (4), segment (4), register (4), raw word (2), spare.
+    write_seeds("fuzz_programdataframes", {
+        n: bytes([1 if n.startswith(("rsd", "wsd")) else 0]) + le32(1) + le32(2) + le32(3)
+        + le16(7) + bytes(1) + d for n, d in pick("rpd", "wpd", "rsd", "wsd").items()})
+
+    # Page choice (1252), cut count, ten cut points; the all-text reply cut into chunks.
+    write_seeds("fuzz_textdata", {
+        **{n: bytes([0, 0]) + bytes(10) + d for n, d in pick("rtd", "wtd").items()},
+        "rtd-all-cut": bytes([0, 4, 3, 9, 40, 90]) + bytes(6) + replies["rtd-all-2.20"],
+    })
+
+    # Window (index in the harness' list), firmware (2.2), button, chunk size, four box
+    # numbers; then the reply as the line delivers it.
+    windows = {"who": 0, "rrp": 1, "wrp": 2, "rcv": 3, "rpd": 5, "wpd": 6, "rsd": 7,
+               "wsd": 8, "rup": 9, "wup": 10, "rtd": 11, "wtd": 12}
+    seeds = {}
+    for n, d in replies.items():
+        if not n.endswith("2.20") or n[:3] not in windows:
+            continue
+        for button in range(3):
+            for chunk in (0, 7):
+                seeds[f"{n}-b{button}-c{chunk}"] = (
+                    bytes([windows[n[:3]], 3, button, chunk]) + le16(1) + le16(3) + le16(1)
+                    + le16(2) + d)
+    write_seeds("fuzz_windows", seeds)
 
 
 if __name__ == "__main__":

@@ -14,9 +14,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 // A capture window on a fake port, writing into a scratch program folder.
@@ -203,29 +206,54 @@ void frmRCSTest::everyCaptureReplacesTheFileAndThePicture()
     QVERIFY(f.messages.texts().isEmpty());
 }
 
+namespace {
+enum Obstacle { FolderGone, FolderAsFile, ReadOnlyFileAndFolder, ReadOnlyFolder };
+}
+
 void frmRCSTest::unwritableFileKeepsThePicture_data()
 {
-    QTest::addColumn<bool>("folderMissing");
+    QTest::addColumn<int>("obstacle");
     QTest::addColumn<int>("errorNumber");
-    QTest::newRow("the program's folder is gone") << true << 5;
-    QTest::newRow("a folder stands in the file's place") << false << 9;
+    QTest::newRow("the program's folder is gone") << int(FolderGone) << 5;
+    QTest::newRow("a folder stands in the file's place") << int(FolderAsFile) << 9;
+    // The old file cannot be deleted, and no new one made.
+    QTest::newRow("a read-only file in a read-only folder") << int(ReadOnlyFileAndFolder) << 9;
+    QTest::newRow("a read-only folder, no file yet") << int(ReadOnlyFolder) << 5;
 }
 
 void frmRCSTest::unwritableFileKeepsThePicture()
 {
-    QFETCH(bool, folderMissing);
+    QFETCH(int, obstacle);
     QFETCH(int, errorNumber);
+    if (obstacle >= ReadOnlyFileAndFolder && ::geteuid() == 0)
+        QSKIP("running as root, where file permissions do not restrict");
     CaptureFixture f;
     f.read();
     f.deliver(CaptureFrames::frame(plainPixels(char(0xE0))));
     QCOMPARE(f.picture().pixelColor(0, 0), QColor(255, 31, 63));
 
     QTemporaryDir other;
-    if (folderMissing)
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner;
+    // The folder is made writable again however the test ends, so that it can be removed.
+    const auto restore =
+        qScopeGuard([&] { QFile::setPermissions(f.folder.path(), readOnly | QFile::WriteOwner); });
+    switch (obstacle) {
+    case FolderGone:
         ProgramFolder::setPath(other.filePath(QStringLiteral("gone")));
-    else
+        break;
+    case FolderAsFile:
         QVERIFY(QFile::remove(f.filePath()) &&
                 QDir(f.folder.path()).mkdir(QStringLiteral("DispScr.BMP")));
+        break;
+    case ReadOnlyFileAndFolder:
+        QVERIFY(QFile::setPermissions(f.filePath(), QFile::ReadOwner));
+        QVERIFY(QFile::setPermissions(f.folder.path(), readOnly));
+        break;
+    default:
+        QVERIFY(QFile::remove(f.filePath()));
+        QVERIFY(QFile::setPermissions(f.folder.path(), readOnly));
+        break;
+    }
     f.read();
     f.deliver(CaptureFrames::frame(plainPixels(char(0x1C))));
 
