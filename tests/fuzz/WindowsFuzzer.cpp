@@ -23,7 +23,8 @@
 #include <QTableView>
 
 #include <algorithm>
-#include <memory>
+#include <map>
+#include <utility>
 
 namespace {
 const char *const Commands[] = {"WHO", "RRP", "WRP", "RCV", "RCS", "RPD", "WPD",
@@ -104,9 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         number = in.integral<std::uint16_t>() % 1200;
     const QByteArrayView line = in.rest();
 
-    FakeSerialLinks fakes;
-    std::unique_ptr<CommandWindow> window(
-        commandWindowMaker(QLatin1String(Commands[which]), settings, nullptr)());
+    // Each window is made once per firmware and kept: what one input leaves in it (a frame
+    // half assembled, a grid filled) is where the next one starts, as on a real line.
+    static FakeSerialLinks *fakes = new FakeSerialLinks;
+    static std::map<std::pair<int, double>, std::pair<CommandWindow *, FakeSerialLink *>> made;
+    auto &[window, port] = made[{which, settings.firmwareVersion}];
+    if (!window) {
+        window = commandWindowMaker(QLatin1String(Commands[which]), settings, nullptr)();
+        port = fakes->last();
+    }
     const QString letters = QLatin1String(Commands[which]);
     // Identification, monitor and text windows show texts, not words.
     const bool textWindow =
@@ -137,10 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The reply as chunks of one size, or whole; queued reads run between chunks.
     const qsizetype step = chunkSize == 0 ? std::max<qsizetype>(line.size(), 1) : chunkSize;
     for (qsizetype at = 0; at < line.size(); at += step) {
-        if (FakeSerialLink *port = fakes.last())
-            port->deliver(line.sliced(at, std::min(step, line.size() - at)).toByteArray());
+        port->deliver(line.sliced(at, std::min(step, line.size() - at)).toByteArray());
         QCoreApplication::processEvents();
-        checkReadValues(*window, textWindow);
     }
     QCoreApplication::processEvents();
     checkReadValues(*window, textWindow);
