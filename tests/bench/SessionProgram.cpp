@@ -5,6 +5,7 @@
 #include "PeakMemory.h"
 #include "app/Form1.h"
 #include "link/ProgramFolder.h"
+#include "windows/Messages.h"
 #include "monitor/CaptureFile.h"
 
 #include <QAbstractButton>
@@ -57,6 +58,11 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     ProgramFolder::setPath(QString::fromLocal8Bit(argv[1]));
+    // No message box may wait for a click: a window's message (a name list missing from the
+    // scratch folder, say) goes to the log.
+    Messages::setHandler([](QWidget *, const QString &text) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    });
     const QString port = QStringLiteral("COM") + QString::fromLocal8Bit(argv[2]);
 
     Form1 form;
