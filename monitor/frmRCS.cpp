@@ -3,6 +3,7 @@
 #include "monitor/CaptureFile.h"
 #include "monitor/DisplayCapture.h"
 #include "windows/Messages.h"
+#include "windows/ValueField.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,15 +18,14 @@ frmRCS::frmRCS(const LinkSettings &settings, QWidget *parent) : CommandWindow(se
     setObjectName(QStringLiteral("frmRCS"));
     setWindowTitle(QStringLiteral("RCS"));
 
-    m_read = new QPushButton(QStringLiteral("Read"), this);
-    m_read->setObjectName(QStringLiteral("cmdRead"));
-    m_close = new QPushButton(QStringLiteral("Close"), this);
-    m_close->setObjectName(QStringLiteral("cmdClose"));
+    m_read = makeButton(this, QStringLiteral("cmdRead"), QStringLiteral("Read"));
+    m_close = makeButton(this, QStringLiteral("cmdClose"), QStringLiteral("Close"));
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
+    m_progress->setAccessibleName(QStringLiteral("Capture progress"));
 
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("Picture1"));
@@ -35,6 +35,8 @@ frmRCS::frmRCS(const LinkSettings &settings, QWidget *parent) : CommandWindow(se
     QPalette black = m_picture->palette();
     black.setColor(QPalette::Window, Qt::black);
     m_picture->setPalette(black);
+    m_picture->setAccessibleName(QStringLiteral("Controller display"));
+    m_picture->setAccessibleDescription(QStringLiteral("No copy of the display read yet"));
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_read);
@@ -71,6 +73,12 @@ void frmRCS::onFrameCompleted(const QByteArray &frame)
     // Read through QImage: QPixmap::load would serve a cached copy of an earlier capture of
     // the same size written within the same second.
     QImage image;
-    if (image.load(path))
+    if (image.load(path)) {
         m_picture->setPixmap(QPixmap::fromImage(image));
+        m_picture->setAccessibleDescription(
+            QStringLiteral("Copy of the controller's display, %1 x %2 pixels, saved as %3")
+                .arg(image.width())
+                .arg(image.height())
+                .arg(path));
+    }
 }

@@ -1,5 +1,7 @@
 #include "windows/ValueField.h"
 
+#include "windows/ValueFieldAccessible.h"
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -14,6 +16,7 @@ QLabel *makeValueField(QWidget *parent, const QString &objectName, Qt::Alignment
     field->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // An empty field keeps the height of one line of text.
     field->setMinimumHeight(field->fontMetrics().height() + 2 * field->frameWidth() + 4);
+    ValueFieldAccessible::mark(field);
     return field;
 }
 
