@@ -31,6 +31,8 @@ void placeScrollingPage(QWidget *window, QWidget *page)
 {
     auto *area = new QScrollArea(window);
     area->setFrameShape(QFrame::NoFrame);
+    // Tab goes from control to control; the area scrolls to the one that has the focus.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setWidgetResizable(false);
     area->setWidget(page);
     auto *layout = new QVBoxLayout(window);
