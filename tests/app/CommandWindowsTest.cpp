@@ -252,7 +252,13 @@ void CommandWindowsTest::gridCellsAndHeadersAreReadable()
             const QList<QAccessibleInterface *> headers =
                 cell->tableCellInterface()->columnHeaderCells();
             QCOMPARE(headers.size(), 1);
-            QCOMPARE(headers.first()->text(QAccessible::Name), header);
+            const QString headerName = headers.first()->text(QAccessible::Name);
+            // Qt hands these out unowned: the cache takes them, and lets them go.
+            for (QAccessibleInterface *made : headers)
+                if (!QAccessible::uniqueId(made))
+                    QAccessible::deleteAccessibleInterface(
+                        QAccessible::registerAccessibleInterface(made));
+            QCOMPARE(headerName, header);
         }
     }
     QCOMPARE(table->cellAt(model->rowCount() - 1, valueColumn)->text(QAccessible::Name),
