@@ -14,10 +14,8 @@ frmWHO::frmWHO(const LinkSettings &settings, QWidget *parent) : CommandWindow(se
     setObjectName(QStringLiteral("frmWHO"));
     setWindowTitle(QStringLiteral("WHO"));
 
-    m_read = new QPushButton(QStringLiteral("Read"), this);
-    m_read->setObjectName(QStringLiteral("cmdRead"));
-    m_close = new QPushButton(QStringLiteral("Close"), this);
-    m_close->setObjectName(QStringLiteral("cmdClose"));
+    m_read = makeButton(this, QStringLiteral("cmdRead"), QStringLiteral("Read"));
+    m_close = makeButton(this, QStringLiteral("cmdClose"), QStringLiteral("Close"));
 
     m_readValue = makeValueField(this, QStringLiteral("lblReadValue"), Qt::AlignLeft);
     m_readValue->setMinimumWidth(480);

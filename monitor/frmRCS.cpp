@@ -3,6 +3,7 @@
 #include "monitor/CaptureFile.h"
 #include "monitor/DisplayCapture.h"
 #include "windows/Messages.h"
+#include "windows/ValueField.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,22 +18,6 @@ namespace {
 // Often enough for the eye, seldom enough to cost nothing next to receiving.
 constexpr int ProgressPaintMs = 50;
 
-// The capture as the bitmap file shows it: rows arrive bottom row first. `pixels` holds every
-// pixel.
-QImage captureImage(QByteArrayView pixels)
-{
-    using namespace DisplayCapture;
-    QImage image(Width, Height, QImage::Format_RGB32);
-    for (int row = 0; row < Height; ++row) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(Height - 1 - row));
-        for (int x = 0; x < Width; ++x) {
-            const qsizetype i = qsizetype(row) * Width + x;
-            const PixelColour c = pixelColour(quint8(pixels[i]));
-            line[x] = qRgb(c.red, c.green, c.blue);
-        }
-    }
-    return image;
-}
 } // namespace
 
 frmRCS::frmRCS(const LinkSettings &settings, QWidget *parent) : CommandWindow(settings, parent)
@@ -40,15 +25,14 @@ frmRCS::frmRCS(const LinkSettings &settings, QWidget *parent) : CommandWindow(se
     setObjectName(QStringLiteral("frmRCS"));
     setWindowTitle(QStringLiteral("RCS"));
 
-    m_read = new QPushButton(QStringLiteral("Read"), this);
-    m_read->setObjectName(QStringLiteral("cmdRead"));
-    m_close = new QPushButton(QStringLiteral("Close"), this);
-    m_close->setObjectName(QStringLiteral("cmdClose"));
+    m_read = makeButton(this, QStringLiteral("cmdRead"), QStringLiteral("Read"));
+    m_close = makeButton(this, QStringLiteral("cmdClose"), QStringLiteral("Close"));
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
+    m_progress->setAccessibleName(QStringLiteral("Capture progress"));
 
     m_progressPaint = new QTimer(this);
     m_progressPaint->setSingleShot(true);
@@ -63,6 +47,8 @@ frmRCS::frmRCS(const LinkSettings &settings, QWidget *parent) : CommandWindow(se
     QPalette black = m_picture->palette();
     black.setColor(QPalette::Window, Qt::black);
     m_picture->setPalette(black);
+    m_picture->setAccessibleName(QStringLiteral("Controller display"));
+    m_picture->setAccessibleDescription(QStringLiteral("No copy of the display read yet"));
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_read);
@@ -111,15 +97,21 @@ void frmRCS::paintProgress()
 
 void frmRCS::onFrameCompleted(const QByteArray &frame)
 {
-    const QByteArrayView pixels = capturePixels(frame);
-    if (const auto error = writeCaptureFile(captureFilePath(), pixels)) {
+    const QString path = captureFilePath();
+    if (const auto error = writeCaptureFile(path, capturePixels(frame))) {
         // The picture of the last capture that was written stays.
         Messages::show(this, *error);
         return;
     }
-    if (pixels.size() != DisplayCapture::PixelCount)
+    // The picture is the file's: read through QImage, since QPixmap::load would serve a
+    // cached copy of an earlier capture of the same size written within the same second.
+    QImage image;
+    if (!image.load(path))
         return;
-    // Shown from the pixels just written, the file's picture: reading the file back would
-    // cost as much again as writing it.
-    m_picture->setPixmap(QPixmap::fromImage(captureImage(pixels)));
+    m_picture->setPixmap(QPixmap::fromImage(image));
+    m_picture->setAccessibleDescription(
+        QStringLiteral("Copy of the controller's display, %1 x %2 pixels, saved as %3")
+            .arg(image.width())
+            .arg(image.height())
+            .arg(path));
 }

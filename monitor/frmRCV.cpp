@@ -1,12 +1,14 @@
 #include "monitor/frmRCV.h"
 
 #include "windows/ValueField.h"
+#include "windows/ValueFieldAccessible.h"
 #include "windows/WindowMetrics.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 const QColor LitColour(255, 0, 0);
@@ -46,10 +48,8 @@ frmRCV::frmRCV(const LinkSettings &settings, QWidget *parent)
     grid->setVerticalSpacing(0);
     grid->setHorizontalSpacing(6);
 
-    m_read = new QPushButton(QStringLiteral("Read"), page);
-    m_read->setObjectName(QStringLiteral("cmdRead"));
-    m_close = new QPushButton(QStringLiteral("Close"), page);
-    m_close->setObjectName(QStringLiteral("cmdClose"));
+    m_read = makeButton(page, QStringLiteral("cmdRead"), QStringLiteral("Read"));
+    m_close = makeButton(page, QStringLiteral("cmdClose"), QStringLiteral("Close"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_read);
     buttons->addStretch();
@@ -72,8 +72,10 @@ frmRCV::frmRCV(const LinkSettings &settings, QWidget *parent)
         widgets.readValue =
             makeValueField(page, QStringLiteral("lblReadValue_%1").arg(k), Qt::AlignRight);
         widgets.readValue->setFixedSize(fieldWidth, fieldHeight);
-        grid->addWidget(makeCaption(page, QString::fromLatin1(row.label), widgets.readValue),
-                        gridRow, 0);
+        const QString label = QString::fromLatin1(row.label);
+        grid->addWidget(makeCaption(page, label, widgets.readValue), gridRow, 0);
+        // Two fields share the row caption, so each is named by the row and its column.
+        widgets.readValue->setAccessibleName(label + QStringLiteral(" Read Value"));
         grid->addWidget(widgets.readValue, gridRow, 1);
         if (row.kind == CurrentValueKind::Bits) {
             grid->addWidget(makeBitCells(page, row, widgets, fieldHeight), gridRow, 2);
@@ -81,13 +83,18 @@ frmRCV::frmRCV(const LinkSettings &settings, QWidget *parent)
             widgets.realValue =
                 makeValueField(page, QStringLiteral("lblRealValue_%1").arg(k), Qt::AlignRight);
             widgets.realValue->setFixedSize(fieldWidth, fieldHeight);
+            widgets.realValue->setAccessibleName(label + QStringLiteral(" Real Value"));
             grid->addWidget(widgets.realValue, gridRow, 2, Qt::AlignLeft);
         }
     }
 
     page->adjustSize();
-    setFixedSize(page->width(),
-                 twipsToPixelsY(this, rcvWindowHeightTwips(settings.firmwareVersion)));
+    // The window's height cuts the rows off; a screen smaller still makes what is left scroll.
+    auto *window = new QWidget(this);
+    page->setParent(window);
+    window->setFixedSize(page->width(),
+                         twipsToPixelsY(this, rcvWindowHeightTwips(settings.firmwareVersion)));
+    placeScrollingPage(this, window);
 
     connect(m_read, &QPushButton::clicked, this, &frmRCV::onRead);
     connect(m_close, &QPushButton::clicked, this, &frmRCV::accept);
@@ -103,17 +110,23 @@ QWidget *frmRCV::makeBitCells(QWidget *parent, const CurrentValueRow &row, Row &
     line->setSpacing(2);
     const int cellWidth = fontMetrics().horizontalAdvance(QStringLiteral("000")) + 8;
     const int groupSize = row.groupCaptions[0] ? row.cellCount / 2 : row.cellCount;
+    QString group;
     for (int i = 0; i < row.cellCount; ++i) {
         if (row.groupCaptions[0] && i % groupSize == 0) {
             if (i > 0)
                 line->addSpacing(8);
-            auto *caption = new QLabel(QString::fromLatin1(row.groupCaptions[i / groupSize]), box);
+            group = QString::fromLatin1(row.groupCaptions[i / groupSize]);
+            auto *caption = new QLabel(group, box);
             caption->setTextFormat(Qt::PlainText);
             line->addWidget(caption);
         }
         QLabel *cell = makeValueField(
             box, QStringLiteral("%1_%2").arg(QString::fromLatin1(row.cellName)).arg(i));
         cell->setText(currentBitCellText(row, i));
+        // A cell tells its state by colour alone; its name says which bit it is, and its
+        // checked state whether it is lit.
+        const QStringList parts = {QString::fromLatin1(row.label), group, cell->text()};
+        cell->setAccessibleName(parts.filter(QRegularExpression(QStringLiteral("."))).join(u' '));
         cell->setFixedSize(cellWidth, cellHeight);
         cell->setAutoFillBackground(true);
         setLit(cell, false);
@@ -154,4 +167,5 @@ void frmRCV::setLit(QLabel *cell, bool lit)
     QPalette palette = cell->palette();
     palette.setColor(QPalette::Window, lit ? LitColour : m_buttonFace);
     cell->setPalette(palette);
+    ValueFieldAccessible::setLit(cell, lit);
 }

@@ -72,9 +72,9 @@ frmRRP::frmRRP(const LinkSettings &settings, QWidget *parent)
                                        Qt::AlignRight);
         row.label = makeCaption(m_fraAllRead, QString::fromLatin1(reg.rowLabel), row.readValue);
         row.label->setObjectName(QStringLiteral("lblAllReadName") + number);
-        // The name stays the shown value; the description says which value it is.
-        row.readValue->setAccessibleDescription(row.label->text() + QStringLiteral(" Read Value"));
-        row.realValue->setAccessibleDescription(row.label->text() + QStringLiteral(" Real Value"));
+        // Each field is captioned by its row and its column heading together.
+        row.readValue->setAccessibleName(row.label->text() + QStringLiteral(" Read Value"));
+        row.realValue->setAccessibleName(row.label->text() + QStringLiteral(" Real Value"));
         row.readValue->setMinimumWidth(90);
         row.realValue->setMinimumWidth(90);
         allRead->addWidget(row.label, reg.number, 0);
@@ -93,7 +93,8 @@ frmRRP::frmRRP(const LinkSettings &settings, QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_close);
-    auto *layout = new QVBoxLayout(this);
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
     layout->addWidget(m_fraOneRead);
     layout->addWidget(m_fraAllRead);
     layout->addStretch();
@@ -101,7 +102,14 @@ frmRRP::frmRRP(const LinkSettings &settings, QWidget *parent)
 
     const Heights heights = registerCount() == MaxRunParamCount ? Heights16 : Heights13;
     m_fraAllRead->setFixedHeight(twipsToPixelsY(this, heights.allReadFrame));
-    setFixedHeight(twipsToPixelsY(this, heights.window));
+    page->setFixedSize(page->sizeHint().width(), twipsToPixelsY(this, heights.window));
+    // A screen too small for the rows makes them scroll inside the window.
+    placeScrollingPage(this, page);
+
+    // "Close" was made before "All Read"; Tab follows the window from the top down.
+    setTabOrder(m_regNo, m_read);
+    setTabOrder(m_read, m_allRead);
+    setTabOrder(m_allRead, m_close);
 
     connect(m_allRead, &QPushButton::clicked, this, &frmRRP::onAllRead);
     connect(&exchange(), &Exchange::blockReceived, this, &frmRRP::onBlockReceived);

@@ -46,6 +46,12 @@ frmWRP::frmWRP(const LinkSettings &settings, QWidget *parent)
     layout->setColumnStretch(2, 1);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    // Tab follows the window from the top down, each button before the field to its right.
+    setTabOrder(m_regNo, m_read);
+    setTabOrder(m_read, m_write);
+    setTabOrder(m_write, m_writeValue);
+    setTabOrder(m_writeValue, m_close);
+
     connect(m_write, &QPushButton::clicked, this, &frmWRP::onWrite);
     connect(m_writeValue, &QLineEdit::returnPressed, m_write, &QPushButton::click);
     connect(&exchange(), &Exchange::blockReceived, this, &frmWRP::onBlockReceived);

@@ -140,6 +140,20 @@ void RegisterWindow::build()
         connect(edit, &QLineEdit::returnPressed, m_read, &QPushButton::click);
     connect(m_read, &QPushButton::clicked, this, &RegisterWindow::onRead);
     connect(m_close, &QPushButton::clicked, this, &RegisterWindow::accept);
+
+    // Tab follows the window top to bottom, left to right; "Close" was made before the frames.
+    QList<QWidget *> order(m_boxes.begin(), m_boxes.end() - 1);
+    if (d.closeAtTop)
+        order << m_close;
+    order << m_boxes.last() << m_read;
+    if (m_write)
+        order << m_write << m_writeValue;
+    if (m_grid)
+        order << m_allRead << m_grid;
+    if (!d.closeAtTop)
+        order << m_close;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 QTableView *RegisterWindow::buildGrid(QWidget *parent)
@@ -154,9 +168,12 @@ QTableView *RegisterWindow::buildGrid(QWidget *parent)
     auto *view = new QTableView(parent);
     view->setObjectName(QStringLiteral("MSFlexGrid1"));
     view->setModel(m_model);
+    view->setAccessibleName(QStringLiteral("All Read"));
     view->setWordWrap(false);
     view->setTextElideMode(Qt::ElideRight);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab leaves the grid, the arrows move among its cells: hundreds of cells are no trap.
+    view->setTabKeyNavigation(false);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->verticalHeader()->hide();
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

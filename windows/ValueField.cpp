@@ -1,5 +1,7 @@
 #include "windows/ValueField.h"
 
+#include "windows/ValueFieldAccessible.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -43,6 +45,7 @@ QLabel *makeValueField(QWidget *parent, const QString &objectName, Qt::Alignment
     new SelectableOnHover(field);
     // An empty field keeps the height of one line of text.
     field->setMinimumHeight(field->fontMetrics().height() + 2 * field->frameWidth() + 4);
+    ValueFieldAccessible::mark(field);
     return field;
 }
 

@@ -8,7 +8,9 @@ class QPushButton;
 class QWidget;
 
 // A bordered label used as a value field. It always shows plain text, whatever bytes a
-// controller sends, so nothing received is ever taken as markup.
+// controller sends, so nothing received is ever taken as markup. Assistive technology reads its
+// caption as its name (its buddy caption, or an accessible name where several captions make it
+// up) and its shown text as its value.
 QLabel *makeValueField(QWidget *parent, const QString &objectName,
                        Qt::Alignment alignment = Qt::AlignCenter);
 

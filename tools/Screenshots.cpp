@@ -1,0 +1,122 @@
+// Takes screenshots of the main window and of every command window against a controller on
+// COM1 in the given folder (normally the simulator), grids filled and the display captured.
+// Usage: vq742-screenshots <folder with COM1> <output folder>
+#include "app/Form1.h"
+#include "link/ProgramFolder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+constexpr const char *Commands[] = {"WHO", "RRP", "WRP", "RCV", "RCS", "RPD", "WPD",
+                                    "RSD", "WSD", "RUP", "WUP", "RTD", "WTD"};
+
+void waitFor(int ms, const std::function<bool()> &done = {})
+{
+    const QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired() && !(done && done()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool save(QWidget &window, const QString &path)
+{
+    const bool saved = window.grab().save(path);
+    std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
+    return saved;
+}
+
+void press(QWidget &window, const char *name)
+{
+    if (auto *button = window.findChild<QPushButton *>(QString::fromLatin1(name)))
+        button->click();
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc != 3) {
+        std::fputs("usage: vq742-screenshots <folder with COM1> <output folder>\n", stderr);
+        return 2;
+    }
+    ProgramFolder::setPath(QString::fromLocal8Bit(argv[1]));
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+    if (!QDir().mkpath(out.path()))
+        return 1;
+
+    // A message would wait for a click that never comes: it is printed and closed.
+    QTimer messages;
+    QObject::connect(&messages, &QTimer::timeout, &app, [] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible()) {
+                std::printf("message: %s\n", qPrintable(box->text()));
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    messages.start(200);
+
+    Form1 form;
+    form.show();
+    waitFor(300);
+    auto *port = form.findChild<QComboBox *>(QStringLiteral("cmbPort"));
+    port->setCurrentIndex(0);
+    emit port->activated(0);
+    form.findChild<QPushButton *>(QStringLiteral("cmdPortOpen"))->click();
+    waitFor(1500);
+    int failures = save(form, out.filePath(QStringLiteral("main.png"))) ? 0 : 1;
+
+    for (const char *command : Commands) {
+        // Polled, since a message shown while the window loads comes up first.
+        QTimer whenUp;
+        QObject::connect(&whenUp, &QTimer::timeout, &form, [&] {
+            QWidget *window = QApplication::activeModalWidget();
+            if (!window || qobject_cast<QMessageBox *>(window))
+                return;
+            whenUp.stop();
+            waitFor(300);
+            if (window->findChild<QTableView *>() ||
+                window->findChild<QPushButton *>("cmdAllRead")) {
+                press(*window, "cmdAllRead");
+                waitFor(1500);
+            } else if (auto *progress = window->findChild<QProgressBar *>()) {
+                press(*window, "cmdRead");
+                waitFor(20000, [progress] { return progress->value() >= 100; });
+                waitFor(500);
+            } else {
+                // A writing window reads its first register.
+                for (const char *box : {"Text2", "txtRegNo"})
+                    if (auto *edit = window->findChild<QLineEdit *>(QString::fromLatin1(box));
+                        edit && edit->text().isEmpty())
+                        edit->setText(QStringLiteral("1"));
+                if (auto *selector = window->findChild<QComboBox *>(QStringLiteral("cmbRegNo"))) {
+                    selector->setCurrentIndex(0);
+                    emit selector->activated(0);
+                }
+                press(*window, "cmdRead");
+                waitFor(1500);
+            }
+            if (!save(*window, out.filePath(QString::fromLatin1(command) + ".png")))
+                ++failures;
+            window->close();
+        });
+        whenUp.start(100);
+        form.findChild<QPushButton *>(QStringLiteral("cmd") + QString::fromLatin1(command))
+            ->click();
+        waitFor(300);
+    }
+    return failures == 0 ? 0 : 1;
+}
