@@ -21,7 +21,9 @@
 #include <functional>
 
 namespace {
-// Clicks `button`, runs `steps` in the modal window it opens, then closes that window.
+// Clicks `button`, runs `steps` in the modal window it opens, then closes that window. The
+// tests have the same helper; the session links nothing but the program's own libraries, so
+// that the memory it measures is the program's.
 bool inModalWindow(QAbstractButton *button, const std::function<void(QWidget &)> &steps)
 {
     bool ran = false;
