@@ -9,7 +9,41 @@
 
 #include <QSysInfo>
 
+#include <algorithm>
 #include <vector>
+
+namespace {
+// Every Windows ANSI code page, the double-byte ones included, is ASCII below 0x80, so plain
+// ASCII text, the usual case, needs no conversion at all.
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+} // namespace
+
+QString AnsiText::decode(QByteArrayView bytes, int page)
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    return decodeWith(bytes, page);
+}
+
+QByteArray AnsiText::encode(QStringView text, int page)
+{
+    if (isAscii(text))
+        return text.toLatin1();
+    return encodeWith(text, page);
+}
+
+bool AnsiText::canEncode(QStringView text, int page)
+{
+    return isAscii(text) || canEncodeWith(text, page);
+}
 
 int AnsiText::codePageFor(const QLocale &locale)
 {
@@ -67,7 +101,7 @@ int AnsiText::codePage()
     return static_cast<int>(GetACP());
 }
 
-QString AnsiText::decode(QByteArrayView bytes, int page)
+QString AnsiText::decodeWith(QByteArrayView bytes, int page)
 {
     if (bytes.isEmpty())
         return {};
@@ -78,7 +112,7 @@ QString AnsiText::decode(QByteArrayView bytes, int page)
     return QString::fromWCharArray(buffer.data(), static_cast<qsizetype>(buffer.size()));
 }
 
-QByteArray AnsiText::encode(QStringView text, int page)
+QByteArray AnsiText::encodeWith(QStringView text, int page)
 {
     if (text.isEmpty())
         return {};
@@ -90,7 +124,7 @@ QByteArray AnsiText::encode(QStringView text, int page)
     return result;
 }
 
-bool AnsiText::canEncode(QStringView text, int page)
+bool AnsiText::canEncodeWith(QStringView text, int page)
 {
     if (text.isEmpty())
         return true;
@@ -114,18 +148,59 @@ QByteArray iconvName(int codePage)
     return "CP" + QByteArray::number(codePage);
 }
 
+// The conversion descriptors in use, opened once each: a grid of texts converts hundreds of
+// them in a row.
+class Converters
+{
+public:
+    Converters() = default;
+    Converters(const Converters &) = delete;
+    Converters &operator=(const Converters &) = delete;
+    ~Converters()
+    {
+        for (const Entry &entry : m_entries)
+            iconv_close(entry.cd);
+    }
+
+    // Null when iconv has no such conversion.
+    iconv_t get(const char *to, const char *from)
+    {
+        for (const Entry &entry : m_entries) {
+            if (entry.to == to && entry.from == from)
+                return entry.cd;
+        }
+        iconv_t cd = iconv_open(to, from);
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return nullptr;
+        m_entries.push_back({to, from, cd});
+        return cd;
+    }
+
+private:
+    struct Entry
+    {
+        QByteArray to;
+        QByteArray from;
+        iconv_t cd;
+    };
+    std::vector<Entry> m_entries;
+};
+
 // Converts with iconv; on an unconvertible sequence writes `replacement`, skips `skipUnit`
 // input bytes and counts it in `failures` when given.
 QByteArray convert(const char *to, const char *from, QByteArrayView input,
                    QByteArrayView replacement, qsizetype skipUnit, int *failures = nullptr)
 {
     QByteArray output;
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    thread_local Converters converters;
+    iconv_t cd = converters.get(to, from);
+    if (!cd) {
         if (failures)
             ++*failures;
         return output;
     }
+    // A conversion left in a shift state by an earlier text starts afresh.
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::vector<char> in(input.begin(), input.end());
     char *inPtr = in.data();
     size_t inLeft = in.size();
@@ -156,7 +231,6 @@ QByteArray convert(const char *to, const char *from, QByteArrayView input,
     size_t outLeft = sizeof buffer;
     iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
     output.append(buffer, static_cast<qsizetype>(outPtr - buffer));
-    iconv_close(cd);
     return output;
 }
 QByteArray replacementUtf16()
@@ -169,23 +243,25 @@ QByteArray replacementUtf16()
 
 int AnsiText::codePage()
 {
-    return codePageFor(QLocale::system());
+    // The user's locale is the one the program started with.
+    static const int page = codePageFor(QLocale::system());
+    return page;
 }
 
-QString AnsiText::decode(QByteArrayView bytes, int page)
+QString AnsiText::decodeWith(QByteArrayView bytes, int page)
 {
     const QByteArray utf16 =
         convert(Utf16, iconvName(page).constData(), bytes, replacementUtf16(), 1);
     return QString(reinterpret_cast<const QChar *>(utf16.constData()), utf16.size() / 2);
 }
 
-QByteArray AnsiText::encode(QStringView text, int page)
+QByteArray AnsiText::encodeWith(QStringView text, int page)
 {
     const QByteArrayView utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     return convert(iconvName(page).constData(), Utf16, utf16, "?", 2);
 }
 
-bool AnsiText::canEncode(QStringView text, int page)
+bool AnsiText::canEncodeWith(QStringView text, int page)
 {
     const QByteArrayView utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     int failures = 0;

@@ -24,4 +24,10 @@ public:
     static QByteArray encode(QStringView text, int page = codePage());
     // Whether encode() keeps every character: none would become "?" or a look-alike.
     static bool canEncode(QStringView text, int page = codePage());
+
+private:
+    // The conversions proper, for text that is not plain ASCII.
+    static QString decodeWith(QByteArrayView bytes, int page);
+    static QByteArray encodeWith(QStringView text, int page);
+    static bool canEncodeWith(QStringView text, int page);
 };

@@ -9,6 +9,11 @@
 #include <QLabel>
 #include <QTableView>
 
+namespace {
+// Often enough for the eye while a long reply arrives.
+constexpr int PendingRowsMs = 50;
+} // namespace
+
 frmRTD::frmRTD(const LinkSettings &settings, QWidget *parent)
     : RegisterWindow(settings, parent, textReaderDescription(settings.firmwareVersion))
 {
@@ -16,6 +21,10 @@ frmRTD::frmRTD(const LinkSettings &settings, QWidget *parent)
     // The texts take whatever width the window has beyond their column's own.
     grid()->horizontalHeader()->setStretchLastSection(true);
     connect(&exchange(), &Exchange::chunkReceived, this, &frmRTD::takeChunk);
+    m_showTimer = new QTimer(this);
+    m_showTimer->setSingleShot(true);
+    m_showTimer->setInterval(PendingRowsMs);
+    connect(m_showTimer, &QTimer::timeout, this, &frmRTD::showPendingRows);
 }
 
 void frmRTD::showBlock(const QByteArray &block)
@@ -41,15 +50,30 @@ void frmRTD::takeChunk(const QByteArray &chunk)
     // Texts are shown only from a reply to this request: from this station, for "RTD".
     if (!exchange().isOwnReply(m_assembler.buffer()))
         return;
-    if (!rows.isEmpty()) {
-        QStringList shown;
-        shown.reserve(rows.size());
-        for (const TextReplyAssembler::Row &row : rows)
-            shown << textForDisplay(row.text);
-        // Rows come in register order from the first one this chunk completed; any beyond
-        // the grid's last row are dropped.
-        gridModel()->setTexts(readValueColumn(), rows.first().row - 1, shown);
-    }
-    if (m_assembler.isComplete())
+    m_pendingRows += rows;
+    if (m_assembler.isComplete()) {
         exchange().finish();
+        showPendingRows();
+    } else if (!m_pendingRows.isEmpty() && !m_showTimer->isActive()) {
+        m_showTimer->start();
+    }
+}
+
+void frmRTD::showPendingRows()
+{
+    m_showTimer->stop();
+    // Rows come in register order; a new reply starts again from its first row.
+    for (qsizetype from = 0; from < m_pendingRows.size();) {
+        qsizetype to = from + 1;
+        while (to < m_pendingRows.size() && m_pendingRows[to].row == m_pendingRows[to - 1].row + 1)
+            ++to;
+        QStringList shown;
+        shown.reserve(to - from);
+        for (qsizetype i = from; i < to; ++i)
+            shown << textForDisplay(m_pendingRows[i].text);
+        // Rows beyond the grid's last one are dropped.
+        gridModel()->setTexts(readValueColumn(), m_pendingRows[from].row - 1, shown);
+        from = to;
+    }
+    m_pendingRows.clear();
 }

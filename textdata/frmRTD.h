@@ -3,6 +3,8 @@
 #include "textdata/TextReplyAssembler.h"
 #include "windows/RegisterWindow.h"
 
+#include <QTimer>
+
 // "RTD": reads one text into the Read Value field, or every text into the grid.
 //
 // "Read" waits for the 48-byte reply of its register; "All Read" takes its reply chunk by
@@ -21,6 +23,13 @@ protected:
 
 private:
     void takeChunk(const QByteArray &chunk);
+    // Puts the texts decoded since the last time into the grid.
+    void showPendingRows();
 
     TextReplyAssembler m_assembler;
+    // Texts wait here a moment while the reply is still arriving, so that a reply whose
+    // texts are full of LF bytes, each ending a chunk, costs a few repaints of the grid, not
+    // one for every text.
+    QList<TextReplyAssembler::Row> m_pendingRows;
+    QTimer *m_showTimer;
 };

@@ -2,6 +2,7 @@
 
 #include "BenchTable.h"
 #include "MessageRecorder.h"
+#include "NameLists.h"
 #include "SimulatorProcess.h"
 #include "app/frmWHO.h"
 #include "link/Exchange.h"
@@ -17,11 +18,16 @@
 #include "runparams/frmRRP.h"
 #include "runparams/frmWRP.h"
 #include "textdata/TextDataFrames.h"
+#include "textdata/TextField.h"
 #include "textdata/TextRegisters.h"
-#include "textdata/TextReplyAssembler.h"
+#include "textdata/frmRTD.h"
+#include "textdata/frmWTD.h"
 #include "userparams/UserParamCatalog.h"
 #include "userparams/UserParamFrames.h"
+#include "userparams/frmRUP.h"
+#include "userparams/frmWUP.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -32,6 +38,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -49,8 +56,7 @@ const QString PacedSection = QStringLiteral("2. Display capture paced at 115200 
 constexpr double Firmware = 2.09;
 constexpr int Station = 1;
 
-// An open conversation with the simulator: a window on its own port, or, for a family whose
-// window is not built yet, the same Exchange on a QtSerialLink with the family's request.
+// An open conversation with the simulator: a window on its own port.
 struct Session
 {
     std::unique_ptr<QWidget> window;
@@ -162,21 +168,6 @@ std::function<std::unique_ptr<Session>()> writerSession(int port,
     };
 }
 
-// The family's core on a QtSerialLink, as its window will use it.
-std::unique_ptr<Session> coreSession(int port, int inBufferSize)
-{
-    auto s = std::make_unique<Session>();
-    s->link = std::make_unique<QtSerialLink>();
-    s->link->setCommPort(port);
-    s->link->setSettings(settings(port).commSettings);
-    s->link->setInputMode(SerialLink::InputMode::Binary);
-    s->link->setInBufferSize(inBufferSize);
-    s->link->setPortOpen(true);
-    s->ownExchange = std::make_unique<Exchange>(*s->link);
-    s->exchange = s->ownExchange.get();
-    return s;
-}
-
 std::vector<LinkCase> linkCases(int port)
 {
     using Boxes = QList<std::pair<QString, QString>>;
@@ -200,56 +191,22 @@ std::vector<LinkCase> linkCases(int port)
         {"WRP one register", "WRP",
          writerSession<frmWRP>(port, Boxes{{"cmbRegNo", "12"}}, "lblRealValue", "txtWriteValue")});
 
-    // User parameters: the window's buffer of 2048 bytes, the reply parsed as it will be.
     const int upCount = userParamCount(Firmware);
-    for (const int reg : {7, AllUserParams}) {
-        cases.push_back({reg ? QStringLiteral("RUP one register (core path)")
-                             : QStringLiteral("RUP all %1 registers (core path)").arg(upCount),
-                         "RUP", [=] {
-                             auto s = coreSession(port, 2048);
-                             auto parsed = std::make_shared<bool>(false);
-                             QObject::connect(s->exchange, &Exchange::blockReceived, s->exchange,
-                                              [parsed, upCount, reg](const QByteArray &block) {
-                                                  const auto r = parseRupReply(block, upCount);
-                                                  *parsed =
-                                                      r && r->words.size() == (reg ? 1 : upCount);
-                                              });
-                             Exchange *e = s->exchange;
-                             s->send = [e, parsed, reg, upCount] {
-                                 *parsed = false;
-                                 return e->sendFixedLength(buildRupRequest(Station, reg),
-                                                           rupReplyLength(reg, upCount));
-                             };
-                             s->replied = [parsed] {
-                                 return *parsed;
-                             };
-                             return s;
-                         }});
-    }
+    const auto gridFilled = [](int column) {
+        return [column](QWidget &w) {
+            const auto *grid = w.findChild<QTableView *>(QStringLiteral("MSFlexGrid1"));
+            const QAbstractItemModel *m = grid ? grid->model() : nullptr;
+            return m && !m->index(m->rowCount() - 1, column).data().toString().isEmpty();
+        };
+    };
+    cases.push_back({"RUP one register", "RUP",
+                     windowSession<frmRUP>(port, Boxes{{"txtRegNo", "7"}}, "cmdRead",
+                                           labelFilled("lblReadValue"))});
+    cases.push_back({QStringLiteral("RUP all %1 registers").arg(upCount), "RUP",
+                     windowSession<frmRUP>(port, {}, "cmdAllRead", gridFilled(2))});
     cases.push_back(
-        {"WUP one register (core path)", "WUP", [=] {
-             auto s = coreSession(port, 2048);
-             Exchange *e = s->exchange;
-             // Writes back the register's own value.
-             auto raw = std::make_shared<quint16>(0);
-             auto acked = std::make_shared<bool>(false);
-             QObject::connect(
-                 e, &Exchange::blockReceived, e, [raw, acked, upCount](const QByteArray &block) {
-                     if (const auto r = parseRupReply(block, upCount); r && !r->words.isEmpty())
-                         *raw = r->words.first();
-                     *acked = block.mid(4, 3) == "WUP";
-                 });
-             e->sendFixedLength(buildRupRequest(Station, 7), rupReplyLength(7, upCount));
-             waitReply(*e);
-             s->send = [e, raw, acked] {
-                 *acked = false;
-                 return e->sendFixedLength(buildWupRequest(Station, 7, *raw), WupReplyLength);
-             };
-             s->replied = [acked] {
-                 return *acked;
-             };
-             return s;
-         }});
+        {"WUP one register", "WUP",
+         writerSession<frmWUP>(port, Boxes{{"txtRegNo", "7"}}, "lblRealValue", "txtWriteValue")});
 
     cases.push_back({"RPD one register", "RPD",
                      windowSession<frmRPD>(port, Boxes{{"Text3", "1"}, {"Text2", "5"}}, "cmdRead",
@@ -269,74 +226,17 @@ std::vector<LinkCase> linkCases(int port)
     cases.push_back(
         {"WSD one register", "WSD", writerSession<frmWSD>(port, segment, "Label7", "Text5")});
 
-    // Texts: one by fixed length, all of them streamed and put together as the window will.
     const int texts = textRegisterCount(Firmware);
-    cases.push_back(
-        {"RTD one text (core path)", "RTD", [=] {
-             auto s = coreSession(port, 1024);
-             Exchange *e = s->exchange;
-             auto got = std::make_shared<bool>(false);
-             QObject::connect(e, &Exchange::blockReceived, e, [got](const QByteArray &block) {
-                 *got = rtdOneText(block).has_value();
-             });
-             s->send = [e, got] {
-                 *got = false;
-                 return e->sendFixedLength(buildRtdRequest(Station, 12), RtdOneReplyLength);
-             };
-             s->replied = [got] {
-                 return *got;
-             };
-             return s;
-         }});
-    cases.push_back({QStringLiteral("RTD all %1 texts (core path, %2 bytes)")
+    cases.push_back({"RTD one text", "RTD",
+                     windowSession<frmRTD>(port, Boxes{{"txtRegNo", "12"}}, "cmdRead",
+                                           labelFilled("lblReadValue"))});
+    cases.push_back({QStringLiteral("RTD all %1 texts (%2 bytes)")
                          .arg(texts)
                          .arg(RtdCommand.replyLength(texts * TextField::Size)),
-                     "RTD", [=] {
-                         auto s = coreSession(port, 1024);
-                         Exchange *e = s->exchange;
-                         auto assembler = std::make_shared<TextReplyAssembler>();
-                         auto rows = std::make_shared<int>(0);
-                         QObject::connect(e, &Exchange::chunkReceived, e,
-                                          [e, assembler, rows](const QByteArray &chunk) {
-                                              *rows +=
-                                                  static_cast<int>(assembler->take(chunk).size());
-                                              if (assembler->isComplete())
-                                                  e->finish();
-                                          });
-                         s->send = [e, assembler, rows] {
-                             assembler->start();
-                             *rows = 0;
-                             return e->sendStreamed(buildRtdRequest(Station, 0));
-                         };
-                         s->replied = [rows, texts] {
-                             return *rows == texts;
-                         };
-                         return s;
-                     }});
-    cases.push_back({"WTD one text (core path)", "WTD", [=] {
-                         auto s = coreSession(port, 1024);
-                         Exchange *e = s->exchange;
-                         auto field = std::make_shared<std::optional<TextField>>();
-                         auto acked = std::make_shared<bool>(false);
-                         QObject::connect(e, &Exchange::blockReceived, e,
-                                          [field, acked](const QByteArray &block) {
-                                              if (isRtdReply(block))
-                                                  *field = rtdOneText(block);
-                                              *acked = block.mid(4, 3) == "WTD";
-                                          });
-                         e->sendFixedLength(buildRtdRequest(Station, 12), RtdOneReplyLength);
-                         waitReply(*e);
-                         s->send = [e, field, acked] {
-                             *acked = false;
-                             const auto request =
-                                 *field ? buildWtdRequest(Station, 12, **field) : std::nullopt;
-                             return request && e->sendFixedLength(*request, WtdReplyLength);
-                         };
-                         s->replied = [acked] {
-                             return *acked;
-                         };
-                         return s;
-                     }});
+                     "RTD", windowSession<frmRTD>(port, {}, "cmdAllRead", gridFilled(1))});
+    cases.push_back(
+        {"WTD one text", "WTD",
+         writerSession<frmWTD>(port, Boxes{{"txtRegNo", "12"}}, "lblReadValue", "txtWriteValue")});
     cases.push_back({"RCS display capture (76814 bytes)", "RCS",
                      windowSession<frmRCS>(port, {}, "cmdRead", [](QWidget &w) {
                          const auto *l = w.findChild<QLabel *>(QStringLiteral("Picture1"));
@@ -448,6 +348,7 @@ void runLinkBench(BenchTable &table, int exchanges)
 {
     QTemporaryDir folder;
     ProgramFolder::setPath(folder.path());
+    copyNameLists(folder.path());
     constexpr int Port = 1;
     const QString logPath = folder.path() + QStringLiteral("/sim.log");
     {

@@ -4,6 +4,7 @@
 #include "CaptureFrames.h"
 #include "FakeSerialLink.h"
 #include "MessageRecorder.h"
+#include "NameLists.h"
 #include "app/frmWHO.h"
 #include "link/Exchange.h"
 #include "link/ProgramFolder.h"
@@ -507,6 +508,7 @@ void runScreenBench(BenchTable &table, int runs)
 {
     QTemporaryDir folder;
     ProgramFolder::setPath(folder.path());
+    copyNameLists(folder.path());
     FakeSerialLinks fakes;
     MessageRecorder messages;
     const std::vector<ScreenCase> cases = screenCases();

@@ -5,8 +5,8 @@
 #include "PeakMemory.h"
 #include "app/Form1.h"
 #include "link/ProgramFolder.h"
-#include "windows/Messages.h"
 #include "monitor/CaptureFile.h"
+#include "windows/Messages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
