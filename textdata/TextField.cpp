@@ -39,7 +39,19 @@ QString decodeTextField(const TextField &field, int codePage)
 
 QString textForDisplay(QStringView text)
 {
-    QString shown = text.toString();
-    shown.remove(QChar(0));
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() == 0)
+            continue;
+        // Other control bytes stay in sight on the one line of a field or a cell: a line
+        // break as "↵", anything else as the mark of a byte that is no character.
+        if (c == u'\n' || c == u'\r')
+            shown += QChar(0x21B5);
+        else if (c.unicode() < 0x20)
+            shown += QChar(0xFFFD);
+        else
+            shown += c;
+    }
     return shown;
 }

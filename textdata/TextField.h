@@ -49,6 +49,7 @@ EncodedText encodeTextField(QStringView text, int codePage = AnsiText::codePage(
 // with zero bytes comes back with as many U+0000 characters.
 QString decodeTextField(const TextField &field, int codePage = AnsiText::codePage());
 
-// A decoded text as it is shown: without its zero characters, which would otherwise be drawn
-// as boxes.
+// A decoded text as it is shown, on one line: without its zero characters, which would
+// otherwise be drawn as boxes; a line feed or carriage return as "↵" and any other control
+// character as U+FFFD.
 QString textForDisplay(QStringView text);

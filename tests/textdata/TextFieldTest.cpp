@@ -19,6 +19,8 @@ private slots:
     void paddedNameKeepsItsZeros_data();
     void paddedNameKeepsItsZeros();
     void fieldFromBytes();
+    void controlBytesShownOnOneLine_data();
+    void controlBytesShownOnOneLine();
 };
 
 namespace {
@@ -155,6 +157,26 @@ void TextFieldTest::paddedNameKeepsItsZeros()
     QCOMPARE(textForDisplay(decoded), text);
     if (AnsiText::codePage() == page)
         QCOMPARE(decodeTextField(field), decoded);
+}
+
+void TextFieldTest::controlBytesShownOnOneLine_data()
+{
+    QTest::addColumn<QString>("decoded");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("line feed") << QStringLiteral("ab\ncd") << QStringLiteral("ab\u21B5cd");
+    QTest::newRow("carriage return") << QStringLiteral("a\rb") << QStringLiteral("a\u21B5b");
+    QTest::newRow("STX and ETX") << QStringLiteral("\u0002x\u0003")
+                                 << QStringLiteral("\uFFFDx\uFFFD");
+    QTest::newRow("zero bytes vanish")
+        << QStringLiteral("A\u0000\n\u0000") << QStringLiteral("A\u21B5");
+    QTest::newRow("space and DEL stay") << QStringLiteral(" \u007F") << QStringLiteral(" \u007F");
+}
+
+void TextFieldTest::controlBytesShownOnOneLine()
+{
+    QFETCH(QString, decoded);
+    QFETCH(QString, shown);
+    QCOMPARE(textForDisplay(decoded), shown);
 }
 
 void TextFieldTest::fieldFromBytes()

@@ -254,7 +254,10 @@ void frmRTDTest::allReadInManyChunks()
     QVERIFY(chunks.size() > 6);
 
     const auto expected = [&](int r) {
-        return QString::fromLatin1(r == 5 ? stxText : r == 7 ? lfText : numberedText(r));
+        // Control bytes are shown as marks on the cell's one line.
+        return r == 5   ? QStringLiteral("\uFFFD after STX")
+               : r == 7 ? QStringLiteral("ab\u21B5cd")
+                        : QString::fromLatin1(numberedText(r));
     };
     int at = 0;
     for (int i = 0; i < chunks.size(); ++i) {
