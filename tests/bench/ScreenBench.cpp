@@ -19,23 +19,10 @@
 #include "runparams/frmWRP.h"
 #include "textdata/TextRegisters.h"
 
-// Windows still being written elsewhere light up here once they exist.
-#if __has_include("userparams/frmRUP.h")
-#include "userparams/frmRUP.h"
-#define VQ742_HAS_RUP 1
-#endif
-#if __has_include("userparams/frmWUP.h")
-#include "userparams/frmWUP.h"
-#define VQ742_HAS_WUP 1
-#endif
-#if __has_include("textdata/frmRTD.h")
 #include "textdata/frmRTD.h"
-#define VQ742_HAS_RTD 1
-#endif
-#if __has_include("textdata/frmWTD.h")
 #include "textdata/frmWTD.h"
-#define VQ742_HAS_WTD 1
-#endif
+#include "userparams/frmRUP.h"
+#include "userparams/frmWUP.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -200,7 +187,6 @@ std::vector<ScreenCase> screenCases()
                      "lblReadValue",
                      oneWordShown("lblReadValue")});
 
-#ifdef VQ742_HAS_RUP
     cases.push_back({"RUP one register",
                      2.20,
                      maker<frmRUP>(),
@@ -221,8 +207,6 @@ std::vector<ScreenCase> screenCases()
                      [](QWidget &w, int v) {
                          return gridShows(w, 511, wordText(512, v));
                      }});
-#endif
-#ifdef VQ742_HAS_WUP
     cases.push_back({"WUP read one register",
                      2.20,
                      maker<frmWUP>(),
@@ -232,7 +216,6 @@ std::vector<ScreenCase> screenCases()
                      0,
                      "",
                      nullptr});
-#endif
 
     // Patterns: 81 registers; segments: 29.
     cases.push_back({"RPD one register",
@@ -295,7 +278,6 @@ std::vector<ScreenCase> screenCases()
                      "Label6",
                      oneWordShown("Label6")});
 
-#ifdef VQ742_HAS_RTD
     // Firmware 2.09: 300 pattern names, 311 texts, 9038 bytes.
     const int texts = textRegisterCount(2.09);
     cases.push_back({"RTD one text",
@@ -329,8 +311,6 @@ std::vector<ScreenCase> screenCases()
                      "MSFlexGrid1",
                      nullptr,
                      true});
-#endif
-#ifdef VQ742_HAS_WTD
     cases.push_back({"WTD read one text",
                      2.09,
                      maker<frmWTD>(),
@@ -340,7 +320,6 @@ std::vector<ScreenCase> screenCases()
                      0,
                      "",
                      nullptr});
-#endif
 
     // Present values: the long reply; its first row is the first word.
     const int rcvLength = rcvReplyLength(2.20);
@@ -551,6 +530,7 @@ void runScreenBench(BenchTable &table, int runs)
     constexpr double Bound = 2e-3;
     double perByteLfDense = 0;
     double perByteLarge = 0;
+    double perByteSingle = 0;
     for (const LiveCase &l : live) {
         if (!l.error.isEmpty()) {
             table.fail(Section, l.c->name, l.error);
@@ -571,6 +551,8 @@ void runScreenBench(BenchTable &table, int runs)
                 perByteLfDense = perByte;
             else if (l.c->chunkSize == 4096)
                 perByteLarge = perByte;
+            else if (l.c->chunkSize == 1)
+                perByteSingle = perByte;
         }
     }
     if (perByteLarge > 0 && perByteLfDense > 0) {
@@ -579,12 +561,11 @@ void runScreenBench(BenchTable &table, int runs)
                   QString::number(ratio, 'f', 2), QStringLiteral("4096-byte chunks"),
                   QStringLiteral("<= 3"), ratio <= 3.0);
     }
-#ifndef VQ742_HAS_RTD
-    table.inform(Section, QStringLiteral("RTD rows"), QStringLiteral("no frmRTD yet"));
-#endif
-#ifndef VQ742_HAS_RUP
-    table.inform(Section, QStringLiteral("RUP rows"), QStringLiteral("no frmRUP yet"));
-#endif
+    // The same chunks with texts of letters alone: what the LF bytes themselves cost, each an
+    // early parse, apart from what a notification per byte costs.
+    if (perByteSingle > 0 && perByteLfDense > 0)
+        table.inform(Section, QStringLiteral("RTD all: per byte, LF-dense / plain, 1-byte chunks"),
+                     QString::number(perByteLfDense / perByteSingle, 'f', 2));
     live.clear();
     ProgramFolder::setPath({});
 }

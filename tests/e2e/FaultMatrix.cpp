@@ -262,7 +262,7 @@ void Bench::runCase(const CommandForm &form, const QString &fault, int n)
     QVERIFY(m_sim && m_sim->isRunning());
     const PortHandover::WindowMaker make = commandWindowMaker(form.command, m_settings, nullptr);
     if (!make)
-        QSKIP(qPrintable(QStringLiteral("no %1 window in the program yet").arg(form.command)));
+        QFAIL(qPrintable(QStringLiteral("no %1 window in the program").arg(form.command)));
     MessageRecorder messages;
     const auto open = [&make] {
         std::unique_ptr<CommandWindow> w(make());
