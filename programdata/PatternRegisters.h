@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/RegisterConversion.h"
+#include "programdata/LabelledRegister.h"
 
 #include <QString>
 
@@ -18,17 +18,9 @@ inline constexpr RegisterConversion StartTemp = RegisterConversion::scaled(10, -
 inline constexpr RegisterConversion AlarmSv = RegisterConversion::scaled(100, -300, 2);
 } // namespace PatternScale
 
-struct PatternRegister
-{
-    int number;
-    // Names the register's row in the whole-pattern view.
-    const char *label;
-    RegisterConversion conversion;
-};
-
 // The 81 registers of a pattern: its size and start conditions, twenty start segment / end
 // segment / repeat count groups, then four alarm groups.
-inline constexpr PatternRegister PatternRegisterTable[] = {
+inline constexpr LabelledRegister PatternRegisterTable[] = {
     {1, "Size", PatternScale::Plain},
     {2, "Wait Temp", PatternScale::Tenths},
     {3, "Wait Humi", PatternScale::Tenths},
@@ -114,6 +106,7 @@ inline constexpr PatternRegister PatternRegisterTable[] = {
 
 inline constexpr int PatternRegisterCount = 81;
 static_assert(std::ssize(PatternRegisterTable) == PatternRegisterCount);
+static_assert(numberedInOrder(PatternRegisterTable));
 
 // The conversion of register `registerNumber`; plain outside 1..81.
 RegisterConversion patternConversion(int registerNumber);

@@ -2,24 +2,9 @@
 
 #include "link/NumberText.h"
 
-namespace {
-// Registers are looked up by their number less one.
-constexpr bool numberedInOrder()
-{
-    for (int i = 0; i < SegmentRegisterCount; ++i) {
-        if (SegmentRegisterTable[i].number != i + 1)
-            return false;
-    }
-    return true;
-}
-static_assert(numberedInOrder());
-} // namespace
-
 RegisterConversion segmentConversion(int registerNumber)
 {
-    if (registerNumber < 1 || registerNumber > SegmentRegisterCount)
-        return RegisterConversion::plain();
-    return SegmentRegisterTable[registerNumber - 1].conversion;
+    return conversionIn(SegmentRegisterTable, registerNumber);
 }
 
 QString segmentRealText(int registerNumber, quint16 raw)

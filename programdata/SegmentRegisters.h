@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/RegisterConversion.h"
+#include "programdata/LabelledRegister.h"
 
 #include <QString>
 
@@ -16,18 +16,10 @@ inline constexpr RegisterConversion Temperature = RegisterConversion::scaled(100
 inline constexpr RegisterConversion Humidity = RegisterConversion::scaled(10, 0, 1);
 } // namespace SegmentScale
 
-struct SegmentRegister
-{
-    int number;
-    // Names the register's row in the whole-segment view.
-    const char *label;
-    RegisterConversion conversion;
-};
-
 // The 29 registers of a segment: its set-points, wait/alarm, duration and a reserved register,
 // then three registers for each of the eight time signals TS1 to TS8. Hours and minutes are
 // shown and written as the register's plain number, not split.
-inline constexpr SegmentRegister SegmentRegisterTable[] = {
+inline constexpr LabelledRegister SegmentRegisterTable[] = {
     {1, "TempSV", SegmentScale::Temperature},
     {2, "HumiSV", SegmentScale::Humidity},
     {3, "Wait/Alarm", SegmentScale::Plain},
@@ -61,6 +53,7 @@ inline constexpr SegmentRegister SegmentRegisterTable[] = {
 
 inline constexpr int SegmentRegisterCount = 29;
 static_assert(std::ssize(SegmentRegisterTable) == SegmentRegisterCount);
+static_assert(numberedInOrder(SegmentRegisterTable));
 
 // Every pattern holds segments 1 to 100, whatever the firmware.
 inline constexpr int MaxSegmentNo = 100;

@@ -1,6 +1,5 @@
 #include "textdata/TextRegisters.h"
 
-#include "link/NumberText.h"
 #include "programdata/PatternLimits.h"
 
 int textRegisterCount(double firmwareVersion)
@@ -22,17 +21,4 @@ QString textRegisterLabel(int registerNumber, int maxPatternNo)
     if (registerNumber < FirstPatternNameRegister)
         return QStringLiteral("User Info %1").arg(registerNumber - DiNameCount);
     return QStringLiteral("Pattern Name %1").arg(registerNumber - FirstPatternNameRegister + 1);
-}
-
-std::optional<int> textRegisterFromEntry(QStringView entry, int registerCount)
-{
-    const double x = readNumber(entry);
-    if (x < 1 || x > registerCount)
-        return std::nullopt;
-    return static_cast<int>(roundHalfEven(x));
-}
-
-QString textRegisterRangeMessage(int registerCount)
-{
-    return QStringLiteral("RegNo(1 ~ %1)").arg(registerCount);
 }

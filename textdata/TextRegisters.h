@@ -1,9 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringView>
-
-#include <optional>
 
 // The text registers: 1-8 the names of digital inputs 1-8, 9-11 user information texts 1-3,
 // then one pattern name per pattern (pattern k in register k + 11). Register 0 means every
@@ -25,10 +22,3 @@ int textGridRowCount(double firmwareVersion);
 
 // "DI Name 3", "User Info 1", "Pattern Name 17"...; empty outside 1 to the register count.
 QString textRegisterLabel(int registerNumber, int maxPatternNo);
-
-// The register a "RegNo" entry asks for: the number the text begins with, which must lie
-// within 1 to `registerCount`, rounded half to even (1.5 gives 2, 2.5 gives 2). Nothing when
-// it is outside, an empty or non-numeric entry included.
-std::optional<int> textRegisterFromEntry(QStringView entry, int registerCount);
-// The message for an entry outside the range: "RegNo(1 ~ 311)".
-QString textRegisterRangeMessage(int registerCount);

@@ -4,6 +4,7 @@
 #include "textdata/TextDataFrames.h"
 #include "textdata/TextField.h"
 #include "textdata/TextRegisters.h"
+#include "windows/Messages.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +23,7 @@ NumberBoxDescription registerBox()
 // An empty box reads as 0, so it gets the range message like any other number below 1.
 BoxCheck registerCheck(int registerCount)
 {
-    const QString message = textRegisterRangeMessage(registerCount);
+    const QString message = Messages::numberRange("RegNo", 1, registerCount);
     return BoxCheck::range(RegisterBox, message, 1, registerCount, message);
 }
 

@@ -2,7 +2,6 @@
 
 #include <QStringList>
 
-
 // Records every message the program shows instead of opening a box, while it lives.
 class MessageRecorder
 {

@@ -13,8 +13,6 @@ private slots:
     void labels_data();
     void labels();
     void everyRegisterHasOneLabel();
-    void registerEntry_data();
-    void registerEntry();
 };
 
 void TextRegistersTest::countsByFirmware_data()
@@ -35,7 +33,6 @@ void TextRegistersTest::countsByFirmware()
     QFETCH(int, rows);
     QCOMPARE(textRegisterCount(firmware), registers);
     QCOMPARE(textGridRowCount(firmware), rows);
-    QCOMPARE(textRegisterRangeMessage(registers), QStringLiteral("RegNo(1 ~ %1)").arg(registers));
 }
 
 void TextRegistersTest::labels_data()
@@ -78,39 +75,6 @@ void TextRegistersTest::everyRegisterHasOneLabel()
         }
         QCOMPARE(seen.size(), textRegisterCount(firmware));
     }
-}
-
-void TextRegistersTest::registerEntry_data()
-{
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<int>("count");
-    QTest::addColumn<int>("reg"); // 0: the range message
-    QTest::newRow("0") << "0" << 311 << 0;
-    QTest::newRow("0.6") << "0.6" << 311 << 0;
-    QTest::newRow("empty") << "" << 311 << 0;
-    QTest::newRow("no leading number") << "abc" << 311 << 0;
-    QTest::newRow("negative") << "-5" << 311 << 0;
-    QTest::newRow("1") << "1" << 311 << 1;
-    QTest::newRow("1.4") << "1.4" << 311 << 1;
-    QTest::newRow("1.5") << "1.5" << 311 << 2;
-    QTest::newRow("2.5") << "2.5" << 311 << 2;
-    QTest::newRow("trailing text") << "12abc" << 311 << 12;
-    QTest::newRow("311 of 311") << "311" << 311 << 311;
-    QTest::newRow("311.2 of 311") << "311.2" << 311 << 0;
-    QTest::newRow("111 of 111") << "111" << 111 << 111;
-    QTest::newRow("112 of 111") << "112" << 111 << 0;
-}
-
-void TextRegistersTest::registerEntry()
-{
-    QFETCH(QString, entry);
-    QFETCH(int, count);
-    QFETCH(int, reg);
-    const std::optional<int> taken = textRegisterFromEntry(entry, count);
-    if (reg == 0)
-        QCOMPARE(taken, std::nullopt);
-    else
-        QCOMPARE(taken, std::optional<int>(reg));
 }
 
 QTEST_GUILESS_MAIN(TextRegistersTest)

@@ -148,6 +148,7 @@ void frmRTDTest::registerEntry_data()
     QTest::newRow("no number") << 0.0 << "abc" << QByteArray() << upTo311;
     QTest::newRow("negative") << 0.0 << "-3" << QByteArray() << upTo311;
     QTest::newRow("1") << 0.0 << "1" << QByteArray("0001") << "";
+    QTest::newRow("1.4 reads 1") << 0.0 << "1.4" << QByteArray("0001") << "";
     QTest::newRow("1.5 reads 2") << 0.0 << "1.5" << QByteArray("0002") << "";
     QTest::newRow("2.5 reads 2") << 0.0 << "2.5" << QByteArray("0002") << "";
     QTest::newRow("blanks and text after") << 0.0 << " 1 2x" << QByteArray("0012") << "";
