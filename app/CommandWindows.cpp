@@ -20,28 +20,36 @@ template <typename Window> CommandWindow *make(const LinkSettings &settings, QWi
     return new Window(settings, parent);
 }
 
-struct CommandWindowEntry
-{
-    const char *command;
-    CommandWindow *(*make)(const LinkSettings &, QWidget *);
-};
+using enum CommandGroup;
 
 constexpr CommandWindowEntry CommandWindowTable[] = {
-    {"WHO", &make<frmWHO>}, {"RRP", &make<frmRRP>}, {"WRP", &make<frmWRP>}, {"RCV", &make<frmRCV>},
-    {"RCS", &make<frmRCS>}, {"RPD", &make<frmRPD>}, {"WPD", &make<frmWPD>}, {"RSD", &make<frmRSD>},
-    {"WSD", &make<frmWSD>}, {"RUP", &make<frmRUP>}, {"WUP", &make<frmWUP>}, {"RTD", &make<frmRTD>},
-    {"WTD", &make<frmWTD>},
+    {"WHO", Read, &make<frmWHO>},  {"RRP", Read, &make<frmRRP>},  {"RUP", Read, &make<frmRUP>},
+    {"RPD", Read, &make<frmRPD>},  {"RSD", Read, &make<frmRSD>},  {"RTD", Read, &make<frmRTD>},
+    {"RCV", Read, &make<frmRCV>},  {"RCS", Read, &make<frmRCS>},  {"WRP", Write, &make<frmWRP>},
+    {"WUP", Write, &make<frmWUP>}, {"WPD", Write, &make<frmWPD>}, {"WSD", Write, &make<frmWSD>},
+    {"WTD", Write, &make<frmWTD>},
 };
 } // namespace
+
+std::span<const CommandWindowEntry> commandWindows()
+{
+    return CommandWindowTable;
+}
+
+PortHandover::WindowMaker commandWindowMaker(const CommandWindowEntry &entry,
+                                             const LinkSettings &settings, QWidget *parent)
+{
+    return [make = entry.make, settings, parent] {
+        return make(settings, parent);
+    };
+}
 
 PortHandover::WindowMaker commandWindowMaker(const QString &command, const LinkSettings &settings,
                                              QWidget *parent)
 {
     for (const CommandWindowEntry &entry : CommandWindowTable) {
         if (command == QLatin1String(entry.command))
-            return [make = entry.make, &settings, parent] {
-                return make(settings, parent);
-            };
+            return commandWindowMaker(entry, settings, parent);
     }
     return {};
 }

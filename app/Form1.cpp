@@ -2,11 +2,9 @@
 
 #include "app/CommandWindows.h"
 #include "link/AnsiText.h"
-#include "link/Exchange.h"
 #include "link/FirmwareVersion.h"
 #include "link/Frame.h"
 #include "link/NumberText.h"
-#include "link/SerialLinkFactory.h"
 #include "windows/Messages.h"
 #include "windows/PortHandover.h"
 #include "windows/ValueField.h"
@@ -22,9 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr const char *ReadCommands[] = {"WHO", "RRP", "RUP", "RPD", "RSD", "RTD", "RCV", "RCS"};
-constexpr const char *WriteCommands[] = {"WRP", "WUP", "WPD", "WSD", "WTD"};
-
 QGroupBox *commandFrame(QWidget *parent, const QString &title, const QString &objectName)
 {
     auto *frame = new QGroupBox(title, parent);
@@ -34,19 +29,11 @@ QGroupBox *commandFrame(QWidget *parent, const QString &title, const QString &ob
 }
 } // namespace
 
-Form1::Form1(QWidget *parent) : QWidget(parent)
+Form1::Form1(QWidget *parent) : QWidget(parent), m_link(this, {[this] { showClosed(); }, {}})
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("VQ742 Sample"));
-
-    m_port = SerialLinkFactory::create().release();
-    m_port->setParent(this);
-    m_port->setObjectName(QStringLiteral("MSComm1"));
-    m_exchange = new Exchange(*m_port, this);
-    connect(m_exchange, &Exchange::frameCompleted, this, &Form1::onWhoFrame);
-    connect(m_exchange, &Exchange::timedOut, this,
-            [this] { Messages::show(this, Messages::communicationError()); });
-    connect(m_port, &SerialLink::portLost, this, &Form1::onPortLost);
+    connect(&m_link.exchange(), &Exchange::frameCompleted, this, &Form1::onWhoFrame);
 
     QStringList ports;
     for (int n = 1; n <= 16; ++n)
@@ -87,20 +74,21 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
 
     m_fraRead = commandFrame(this, QStringLiteral("Read"), QStringLiteral("fraRead"));
     m_fraWrite = commandFrame(this, QStringLiteral("Write"), QStringLiteral("fraWrite"));
-    const auto fillFrame = [this](QGroupBox *frame, const auto &commands) {
-        auto *grid = new QGridLayout(frame);
-        int i = 0;
-        for (const char *command : commands) {
-            const QString name = QString::fromLatin1(command);
-            auto *button = new QPushButton(name, frame);
-            button->setObjectName(QStringLiteral("cmd") + name);
-            connect(button, &QPushButton::clicked, this, [this, name] { runCommand(name); });
-            grid->addWidget(button, i / 2, i % 2);
-            ++i;
-        }
-    };
-    fillFrame(m_fraRead, ReadCommands);
-    fillFrame(m_fraWrite, WriteCommands);
+    // Each frame holds its commands' buttons two to a row, in the table's order.
+    auto *readGrid = new QGridLayout(m_fraRead);
+    auto *writeGrid = new QGridLayout(m_fraWrite);
+    int placed[2] = {0, 0};
+    for (const CommandWindowEntry &entry : commandWindows()) {
+        const bool read = entry.group == CommandGroup::Read;
+        QGroupBox *frame = read ? m_fraRead : m_fraWrite;
+        const QString name = QString::fromLatin1(entry.command);
+        auto *button = new QPushButton(name, frame);
+        button->setObjectName(QStringLiteral("cmd") + name);
+        connect(button, &QPushButton::clicked, this, [this, &entry] { runCommand(entry); });
+        int &i = placed[read ? 0 : 1];
+        (read ? readGrid : writeGrid)->addWidget(button, i / 2, i % 2);
+        ++i;
+    }
 
     m_lblFW_Ver = makeValueField(this, QStringLiteral("lblFW_Ver"));
     QLabel *versionCaption = makeCaption(this, QStringLiteral("F/W Version"), m_lblFW_Ver);
@@ -171,19 +159,13 @@ void Form1::onStationEdited()
 
 bool Form1::openPort()
 {
-    m_port->setCommPort(m_settings.portNumber);
-    m_port->setSettings(m_settings.commSettings);
-    m_port->setInputMode(SerialLink::InputMode::Binary);
-    if (m_port->setPortOpen(true))
-        return true;
-    Messages::show(this, Messages::portOpenFailed(m_settings.portNumber, m_port->errorString()));
-    return false;
+    return m_link.open(m_settings);
 }
 
 void Form1::onPortButton()
 {
     if (m_shownOpen) {
-        m_port->setPortOpen(false);
+        m_link.port().setPortOpen(false);
         showClosed();
         return;
     }
@@ -191,7 +173,7 @@ void Form1::onPortButton()
         return;
     showOpen();
     m_lblFW_Ver->clear();
-    m_exchange->sendAssembled(buildRequestFrame(m_settings.stationId, "WHO"));
+    m_link.exchange().sendAssembled(buildRequestFrame(m_settings.stationId, "WHO"));
 }
 
 void Form1::showOpen()
@@ -205,16 +187,10 @@ void Form1::showOpen()
 void Form1::showClosed()
 {
     m_shownOpen = false;
-    m_exchange->responseTimer().stop();
+    m_link.exchange().responseTimer().stop();
     m_cmdPortOpen->setText(QStringLiteral("Port Open"));
     m_fraRead->setEnabled(false);
     m_fraWrite->setEnabled(false);
-}
-
-void Form1::onPortLost()
-{
-    showClosed();
-    Messages::show(this, Messages::portLost(m_port->commPort(), m_port->errorString()));
 }
 
 void Form1::onWhoFrame(const QByteArray &frame)
@@ -227,14 +203,11 @@ void Form1::onWhoFrame(const QByteArray &frame)
     m_settings.firmwareVersion = readNumber(*version);
 }
 
-void Form1::runCommand(const QString &command)
+void Form1::runCommand(const CommandWindowEntry &entry)
 {
-    const PortHandover::WindowMaker make = commandWindowMaker(command, m_settings, this);
-    if (!make)
-        return;
     // The main window's own request is abandoned with its port.
-    m_exchange->responseTimer().stop();
-    if (!PortHandover::run(*m_port, make)) {
+    m_link.exchange().responseTimer().stop();
+    if (!PortHandover::run(m_link.port(), commandWindowMaker(entry, m_settings, this))) {
         // The command window had no device to give back, so the main window's port stays
         // closed and says so.
         showClosed();
@@ -246,6 +219,6 @@ void Form1::runCommand(const QString &command)
 
 void Form1::closeEvent(QCloseEvent *event)
 {
-    m_port->setPortOpen(false);
+    m_link.port().setPortOpen(false);
     event->accept();
 }

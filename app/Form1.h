@@ -1,16 +1,16 @@
 #pragma once
 
 #include "link/LinkSettings.h"
+#include "windows/WindowPort.h"
 
 #include <QWidget>
 
-class Exchange;
+struct CommandWindowEntry;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class SerialLink;
 
 // "VQ742 Sample": the link settings, the port, the firmware version learnt with WHO, and the
 // buttons that hand the port to each command window.
@@ -35,13 +35,11 @@ private:
     bool openPort();
     void showOpen();
     void showClosed();
-    void onPortLost();
     void onWhoFrame(const QByteArray &frame);
-    void runCommand(const QString &command);
+    void runCommand(const CommandWindowEntry &entry);
 
     LinkSettings m_settings;
-    SerialLink *m_port;
-    Exchange *m_exchange;
+    WindowPort m_link;
     bool m_shownOpen = false;
 
     QComboBox *m_cmbPort;

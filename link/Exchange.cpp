@@ -4,7 +4,7 @@
 
 Exchange::Exchange(SerialLink &port, QObject *parent) : QObject(parent), m_port(port), m_timer(this)
 {
-    connect(&m_port, &SerialLink::onComm, this, &Exchange::onComm);
+    connect(&m_port, &SerialLink::onComm, this, &Exchange::takeReceived);
     connect(&m_port, &SerialLink::partialArrival, this, &Exchange::onPartialArrival);
     // Nothing more can arrive on a lost port; its loss is reported, not a time-out.
     connect(&m_port, &SerialLink::portLost, &m_timer, &QTimer::stop);
@@ -75,7 +75,7 @@ bool Exchange::isOwnReply(QByteArrayView reply) const
     return false;
 }
 
-void Exchange::onComm()
+void Exchange::takeReceived()
 {
     if (m_port.commEvent() != SerialLink::ComEvReceive)
         return;

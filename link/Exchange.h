@@ -70,7 +70,8 @@ signals:
 
 private:
     bool send(const QByteArray &frame, int threshold);
-    void onComm();
+    // The port's notification that the threshold was reached: the bytes go to the mode's reader.
+    void takeReceived();
     void onPartialArrival();
 
     SerialLink &m_port;

@@ -9,6 +9,10 @@
 namespace {
 constexpr int PatternBox = 0;
 constexpr int SegmentBox = 1;
+// The register box follows the pattern box in a pattern window, the segment box in a segment
+// window.
+constexpr int PatternRegisterBox = PatternBox + 1;
+constexpr int SegmentRegisterBox = SegmentBox + 1;
 constexpr int LabelColumnTwips = 2400;
 
 NumberBoxDescription patternBox(const QString &caption)
@@ -71,9 +75,13 @@ RegisterWindowDescription patternBase(double firmwareVersion, const QString &pat
     d.boxes = {patternBox(patternCaption), registerBox(registerCaption)};
     d.readValueName = QStringLiteral("Label6");
     d.realValueName = QStringLiteral("Label7");
-    d.readCommand = RpdCommand;
+    d.commands = {RpdCommand.letters};
+    d.frames.readRequest = [](int stationId, std::span<const int> addresses) {
+        return buildRpdRequest(stationId, addresses[0], addresses[1]);
+    };
+    d.frames.readReplyLength = &rpdReplyLength;
     d.readChecks = {patternCheck(maxPatternNo(firmwareVersion)),
-                    registerCheck(1, PatternRegisterCount)};
+                    registerCheck(PatternRegisterBox, PatternRegisterCount)};
     d.conversion = [](double number) {
         return patternConversion(roundToInt32(number));
     };
@@ -87,9 +95,13 @@ RegisterWindowDescription segmentBase(double firmwareVersion)
                registerBox(QStringLiteral("RegNo"))};
     d.readValueName = QStringLiteral("Label6");
     d.realValueName = QStringLiteral("Label7");
-    d.readCommand = RsdCommand;
+    d.commands = {RsdCommand.letters};
+    d.frames.readRequest = [](int stationId, std::span<const int> addresses) {
+        return buildRsdRequest(stationId, addresses[0], addresses[1], addresses[2]);
+    };
+    d.frames.readReplyLength = &rsdReplyLength;
     d.readChecks = {patternCheck(maxPatternNo(firmwareVersion)), segmentCheck(),
-                    registerCheck(2, SegmentRegisterCount)};
+                    registerCheck(SegmentRegisterBox, SegmentRegisterCount)};
     d.conversion = [](double number) {
         return segmentConversion(roundToInt32(number));
     };
@@ -106,6 +118,9 @@ RegisterWindowDescription patternReaderDescription(double firmwareVersion)
     d.closeAtTop = true;
     d.grid = labelGrid(PatternRegisterTable);
     d.allRegisterCount = PatternRegisterCount;
+    d.frames.readReply = [](QByteArrayView reply) {
+        return parseRegisterReadReply(RpdCommand, reply, PatternRegisterCount);
+    };
     // Whatever the firmware, a whole pattern may be asked for up to 300; the two messages
     // differ, and only an empty box or one below 1 sends the operator back to the box.
     BoxCheck pattern{PatternBox,
@@ -127,7 +142,16 @@ RegisterWindowDescription patternWriterDescription(double firmwareVersion)
     d.objectName = QStringLiteral("frmWPD");
     d.caption = QStringLiteral("WPD");
     d.oneReadCaption.clear();
-    d.writeCommand = WpdCommand;
+    d.commands << WpdCommand.letters;
+    d.writes = true;
+    d.frames.writeRequest = [](int stationId, std::span<const int> addresses, quint16 raw) {
+        const quint16 words[] = {raw};
+        return buildWpdRequest(stationId, addresses[0], addresses[1], words);
+    };
+    d.frames.writeReplyLength = WpdReplyLength;
+    d.frames.writerReadReply = [](QByteArrayView reply) {
+        return parseWriterReadReply(RpdCommand, reply);
+    };
     d.writeValueName = QStringLiteral("Text4");
     return d;
 }
@@ -139,6 +163,9 @@ RegisterWindowDescription segmentReaderDescription(double firmwareVersion)
     d.caption = QStringLiteral("RSD");
     d.grid = labelGrid(SegmentRegisterTable);
     d.allRegisterCount = SegmentRegisterCount;
+    d.frames.readReply = [](QByteArrayView reply) {
+        return parseRegisterReadReply(RsdCommand, reply, SegmentRegisterCount);
+    };
     d.allReadChecks = {patternCheck(AllReadMaxPatternNo), segmentCheck()};
     return d;
 }
@@ -148,7 +175,16 @@ RegisterWindowDescription segmentWriterDescription(double firmwareVersion)
     RegisterWindowDescription d = segmentBase(firmwareVersion);
     d.objectName = QStringLiteral("frmWSD");
     d.caption = QStringLiteral("WSD");
-    d.writeCommand = WsdCommand;
+    d.commands << WsdCommand.letters;
+    d.writes = true;
+    d.frames.writeRequest = [](int stationId, std::span<const int> addresses, quint16 raw) {
+        const quint16 words[] = {raw};
+        return buildWsdRequest(stationId, addresses[0], addresses[1], addresses[2], words);
+    };
+    d.frames.writeReplyLength = WsdReplyLength;
+    d.frames.writerReadReply = [](QByteArrayView reply) {
+        return parseWriterReadReply(RsdCommand, reply);
+    };
     d.writeValueName = QStringLiteral("Text5");
     return d;
 }

@@ -1,7 +1,5 @@
 #include "runparams/RunParamFrames.h"
 
-#include "link/Frame.h"
-
 namespace {
 constexpr int WrpAllWordCount = 16;
 } // namespace
@@ -27,19 +25,4 @@ QByteArray buildWrpRequest(int stationId, int registerNumber, std::span<const qu
     Q_ASSERT(std::ssize(words) == wrpWordCount(registerNumber));
     const int addresses[] = {registerNumber};
     return buildRegisterRequest(WrpCommand, stationId, addresses, wordBytes(words));
-}
-
-std::optional<qint32> rrpRegisterEcho(QByteArrayView reply)
-{
-    return registerEcho(RrpCommand, reply);
-}
-
-std::optional<quint16> rrpWordAt(QByteArrayView reply, int i)
-{
-    return replyWord(RrpCommand, reply, i);
-}
-
-bool isRrpReply(QByteArrayView reply)
-{
-    return commandEcho(reply) == QByteArrayView("RRP");
 }

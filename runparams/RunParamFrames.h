@@ -29,13 +29,3 @@ int wrpWordCount(int registerNumber);
 
 // "WRP" with `words` (wrpWordCount of them), each high byte first.
 QByteArray buildWrpRequest(int stationId, int registerNumber, std::span<const quint16> words);
-
-// The register number echoed at bytes 11 to 14: non-zero in a one-register reply, 0 in the
-// all-register reply. Nothing when the reply is too short to hold it.
-std::optional<qint32> rrpRegisterEcho(QByteArrayView reply);
-
-// Word i (from 0) of an RRP reply; nothing when the reply stops before it.
-std::optional<quint16> rrpWordAt(QByteArrayView reply, int i);
-
-// Whether the reply echoes "RRP", which tells a read reply from a WRP acknowledgement.
-bool isRrpReply(QByteArrayView reply);

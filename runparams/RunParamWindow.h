@@ -29,17 +29,23 @@ protected:
     // A register's word, scaled by the register the selector shows now.
     void showOneRegister(quint16 raw);
 
+    QComboBox *regNo() const { return m_regNo; }
+    QLabel *descriptionField() const { return m_description; }
+    QPushButton *readButton() const { return m_read; }
+    QLabel *readValueField() const { return m_readValue; }
+    QLabel *realValueField() const { return m_realValue; }
+    QPushButton *closeButton() const { return m_close; }
+
+private:
+    void onRead();
+    void onRegisterPicked(int index);
+
     QComboBox *m_regNo;
     QLabel *m_description;
     QPushButton *m_read;
     QLabel *m_readValue;
     QLabel *m_realValue;
     QPushButton *m_close;
-
-private:
-    void onRead();
-    void onRegisterPicked(int index);
-
     // Fixed while the window is open, from the firmware version it opened with.
     const int m_registerCount;
     const QString m_emptySelectorMessage;

@@ -33,20 +33,22 @@ frmRRP::frmRRP(const LinkSettings &settings, QWidget *parent)
 
     m_fraOneRead = new QGroupBox(QStringLiteral("One Read"), this);
     m_fraOneRead->setObjectName(QStringLiteral("fraOneRead"));
-    m_description->setMinimumWidth(180);
-    m_readValue->setMinimumWidth(90);
-    m_realValue->setMinimumWidth(90);
+    descriptionField()->setMinimumWidth(180);
+    readValueField()->setMinimumWidth(90);
+    realValueField()->setMinimumWidth(90);
     auto *oneRead = new QGridLayout(m_fraOneRead);
-    oneRead->addWidget(makeCaption(m_fraOneRead, QStringLiteral("RegNo"), m_regNo), 0, 0);
-    oneRead->addWidget(m_regNo, 1, 0);
-    oneRead->addWidget(makeCaption(m_fraOneRead, QStringLiteral("Description"), m_description), 0,
+    oneRead->addWidget(makeCaption(m_fraOneRead, QStringLiteral("RegNo"), regNo()), 0, 0);
+    oneRead->addWidget(regNo(), 1, 0);
+    oneRead->addWidget(makeCaption(m_fraOneRead, QStringLiteral("Description"), descriptionField()),
+                       0, 1);
+    oneRead->addWidget(descriptionField(), 1, 1);
+    oneRead->addWidget(readButton(), 1, 2);
+    oneRead->addWidget(makeCaption(m_fraOneRead, QStringLiteral("Read Value"), readValueField()), 2,
+                       0);
+    oneRead->addWidget(readValueField(), 3, 0);
+    oneRead->addWidget(makeCaption(m_fraOneRead, QStringLiteral("Real Value"), realValueField()), 2,
                        1);
-    oneRead->addWidget(m_description, 1, 1);
-    oneRead->addWidget(m_read, 1, 2);
-    oneRead->addWidget(makeCaption(m_fraOneRead, QStringLiteral("Read Value"), m_readValue), 2, 0);
-    oneRead->addWidget(m_readValue, 3, 0);
-    oneRead->addWidget(makeCaption(m_fraOneRead, QStringLiteral("Real Value"), m_realValue), 2, 1);
-    oneRead->addWidget(m_realValue, 3, 1);
+    oneRead->addWidget(realValueField(), 3, 1);
     oneRead->setColumnStretch(1, 1);
 
     m_fraAllRead = new QGroupBox(QStringLiteral("All Read"), this);
@@ -92,7 +94,7 @@ frmRRP::frmRRP(const LinkSettings &settings, QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(m_close);
+    buttons->addWidget(closeButton());
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(m_fraOneRead);
@@ -107,9 +109,9 @@ frmRRP::frmRRP(const LinkSettings &settings, QWidget *parent)
     placeScrollingPage(this, page);
 
     // "Close" was made before "All Read"; Tab follows the window from the top down.
-    setTabOrder(m_regNo, m_read);
-    setTabOrder(m_read, m_allRead);
-    setTabOrder(m_allRead, m_close);
+    setTabOrder(regNo(), readButton());
+    setTabOrder(readButton(), m_allRead);
+    setTabOrder(m_allRead, closeButton());
 
     connect(m_allRead, &QPushButton::clicked, this, &frmRRP::onAllRead);
     connect(&exchange(), &Exchange::blockReceived, this, &frmRRP::onBlockReceived);

@@ -24,33 +24,34 @@ frmWRP::frmWRP(const LinkSettings &settings, QWidget *parent)
     m_writeValue->setObjectName(QStringLiteral("txtWriteValue"));
     m_writeValue->setAlignment(Qt::AlignCenter);
     m_write = makeButton(this, QStringLiteral("cmdWrite"), QStringLiteral("Write"));
-    m_description->setMinimumWidth(180);
-    m_readValue->setMinimumWidth(90);
-    m_realValue->setMinimumWidth(90);
+    descriptionField()->setMinimumWidth(180);
+    readValueField()->setMinimumWidth(90);
+    realValueField()->setMinimumWidth(90);
 
     auto *layout = new QGridLayout(this);
-    layout->addWidget(makeCaption(this, QStringLiteral("RegNo"), m_regNo), 0, 0);
-    layout->addWidget(m_regNo, 1, 0);
-    layout->addWidget(makeCaption(this, QStringLiteral("Description"), m_description), 0, 1, 1, 2);
-    layout->addWidget(m_description, 1, 1, 1, 2);
-    layout->addWidget(makeCaption(this, QStringLiteral("Read Value"), m_readValue), 2, 1);
-    layout->addWidget(makeCaption(this, QStringLiteral("Real Value"), m_realValue), 2, 2);
-    layout->addWidget(m_read, 3, 0);
-    layout->addWidget(m_readValue, 3, 1);
-    layout->addWidget(m_realValue, 3, 2);
+    layout->addWidget(makeCaption(this, QStringLiteral("RegNo"), regNo()), 0, 0);
+    layout->addWidget(regNo(), 1, 0);
+    layout->addWidget(makeCaption(this, QStringLiteral("Description"), descriptionField()), 0, 1, 1,
+                      2);
+    layout->addWidget(descriptionField(), 1, 1, 1, 2);
+    layout->addWidget(makeCaption(this, QStringLiteral("Read Value"), readValueField()), 2, 1);
+    layout->addWidget(makeCaption(this, QStringLiteral("Real Value"), realValueField()), 2, 2);
+    layout->addWidget(readButton(), 3, 0);
+    layout->addWidget(readValueField(), 3, 1);
+    layout->addWidget(realValueField(), 3, 2);
     layout->addWidget(makeCaption(this, QStringLiteral("Write Value"), m_writeValue), 4, 1, 1, 2);
     layout->addWidget(m_write, 5, 0);
     layout->addWidget(m_writeValue, 5, 1, 1, 2);
-    layout->addWidget(m_close, 6, 0, 1, 3);
+    layout->addWidget(closeButton(), 6, 0, 1, 3);
     layout->setColumnStretch(1, 1);
     layout->setColumnStretch(2, 1);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // Tab follows the window from the top down, each button before the field to its right.
-    setTabOrder(m_regNo, m_read);
-    setTabOrder(m_read, m_write);
+    setTabOrder(regNo(), readButton());
+    setTabOrder(readButton(), m_write);
     setTabOrder(m_write, m_writeValue);
-    setTabOrder(m_writeValue, m_close);
+    setTabOrder(m_writeValue, closeButton());
 
     connect(m_write, &QPushButton::clicked, this, &frmWRP::onWrite);
     connect(m_writeValue, &QLineEdit::returnPressed, m_write, &QPushButton::click);

@@ -46,8 +46,14 @@ RegisterWindowDescription textBase(double firmwareVersion)
     RegisterWindowDescription d;
     d.boxes = {registerBox()};
     d.hasRealValue = false;
-    d.readCommand = RtdCommand;
-    d.oneRegisterBytes = TextField::Size;
+    d.commands = {RtdCommand.letters};
+    // "Read" asks for one text only: the checks keep register 0, every text, from it.
+    d.frames.readRequest = [](int stationId, std::span<const int> addresses) {
+        return buildRtdRequest(stationId, addresses[0]);
+    };
+    d.frames.readReplyLength = [](int) {
+        return RtdOneReplyLength;
+    };
     d.readChecks = {registerCheck(textRegisterCount(firmwareVersion))};
     return d;
 }
@@ -69,7 +75,9 @@ RegisterWindowDescription textWriterDescription(double firmwareVersion)
     d.objectName = QStringLiteral("frmWTD");
     d.caption = QStringLiteral("WTD");
     d.oneReadCaption.clear();
-    d.writeCommand = WtdCommand;
+    d.commands << WtdCommand.letters;
+    d.writes = true;
+    d.frames.writeReplyLength = WtdReplyLength;
     d.writeValueMaxLength = static_cast<int>(TextField::Size);
     return d;
 }

@@ -5,9 +5,7 @@
 #include "textdata/TextRegisters.h"
 #include "textdata/TextWindows.h"
 
-#include <QHeaderView>
 #include <QLabel>
-#include <QTableView>
 
 namespace {
 // Often enough for the eye while a long reply arrives.
@@ -18,8 +16,6 @@ frmRTD::frmRTD(const LinkSettings &settings, QWidget *parent)
     : RegisterWindow(settings, parent, textReaderDescription(settings.firmwareVersion))
 {
     fitTextFields(readValueField(), nullptr);
-    // The texts take whatever width the window has beyond their column's own.
-    grid()->horizontalHeader()->setStretchLastSection(true);
     connect(&exchange(), &Exchange::chunkReceived, this, &frmRTD::takeChunk);
     m_showTimer = new QTimer(this);
     m_showTimer->setSingleShot(true);

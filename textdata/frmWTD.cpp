@@ -20,7 +20,7 @@ void frmWTD::showBlock(const QByteArray &block)
         showOneText(readValueField(), block);
 }
 
-std::optional<QByteArray> frmWTD::writeData(int)
+std::optional<QByteArray> frmWTD::writeRequest(const QList<int> &addresses)
 {
     const EncodedText encoded = encodeTextField(writeValueBox()->text());
     if (!encoded.fitsCodePage) {
@@ -31,5 +31,5 @@ std::optional<QByteArray> frmWTD::writeData(int)
         Messages::show(this, Messages::textTooLong(encoded.byteCount, TextField::Size));
         return std::nullopt;
     }
-    return encoded.field->bytes().toByteArray();
+    return buildWtdRequest(linkSettings().stationId, addresses.last(), *encoded.field);
 }

@@ -12,5 +12,5 @@ public:
 
 protected:
     void showBlock(const QByteArray &block) override;
-    std::optional<QByteArray> writeData(int registerNumber) override;
+    std::optional<QByteArray> writeRequest(const QList<int> &addresses) override;
 };

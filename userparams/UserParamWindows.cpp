@@ -16,7 +16,13 @@ RegisterWindowDescription userParamBase(double firmwareVersion, const QString &i
     const int count = userParamCount(firmwareVersion);
     RegisterWindowDescription d;
     d.boxes = {{QStringLiteral("txtRegNo"), QStringLiteral("RegNo"), initialRegister, 0}};
-    d.readCommand = RupCommand;
+    d.commands = {RupCommand.letters};
+    d.frames.readRequest = [](int stationId, std::span<const int> addresses) {
+        return buildRupRequest(stationId, addresses[0]);
+    };
+    d.frames.readReplyLength = [count](int registerNumber) {
+        return rupReplyLength(registerNumber, count);
+    };
     d.readChecks = {BoxCheck::range(RegisterBox, Messages::inputRegNo(), 1, count,
                                     Messages::numberRange("RegNo", 1, count))};
     // A reply is shown under the number the box holds when it arrives, rounded as a request
@@ -35,6 +41,9 @@ RegisterWindowDescription userParamReaderDescription(double firmwareVersion,
     d.objectName = QStringLiteral("frmRUP");
     d.caption = QStringLiteral("RUP");
     d.allRegisterCount = userParamCount(firmwareVersion);
+    d.frames.readReply = [count = d.allRegisterCount](QByteArrayView reply) {
+        return parseRupReply(reply, count);
+    };
 
     RegisterGridDescription grid;
     grid.columns = {{QStringLiteral("VQ742 Screen"), Qt::AlignLeft},
@@ -65,7 +74,13 @@ RegisterWindowDescription userParamWriterDescription(double firmwareVersion)
     RegisterWindowDescription d = userParamBase(firmwareVersion, QStringLiteral("1"));
     d.objectName = QStringLiteral("frmWUP");
     d.caption = QStringLiteral("WUP");
-    d.writeCommand = WupCommand;
+    d.commands << WupCommand.letters;
+    d.writes = true;
+    d.frames.writeRequest = [](int stationId, std::span<const int> addresses, quint16 raw) {
+        return buildWupRequest(stationId, addresses[0], raw);
+    };
+    d.frames.writeReplyLength = WupReplyLength;
+    d.frames.writerReadReply = &parseWupWindowReply;
     return d;
 }
 

@@ -3,6 +3,7 @@
 #include "link/Exchange.h"
 #include "link/LinkSettings.h"
 #include "link/SerialLink.h"
+#include "windows/WindowPort.h"
 
 #include <QDialog>
 
@@ -25,14 +26,13 @@ protected:
     const LinkSettings &linkSettings() const { return m_settings; }
     // Whether the bytes still waiting are discarded once "Communication Error." is closed.
     void setDiscardAfterTimeout(bool discard) { m_discardAfterTimeout = discard; }
-    SerialLink &port() { return *m_port; }
-    Exchange &exchange() { return *m_exchange; }
+    SerialLink &port() { return m_link.port(); }
+    Exchange &exchange() { return m_link.exchange(); }
 
 private:
     // A copy: the window only reads it, and may outlive the record it was made from.
     const LinkSettings m_settings;
-    SerialLink *m_port;
-    Exchange *m_exchange;
+    WindowPort m_link;
     bool m_portOpenAtClose = false;
     bool m_discardAfterTimeout = false;
 };

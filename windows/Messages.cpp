@@ -26,12 +26,12 @@ void Messages::setHandler(Handler handler)
     currentHandler() = std::move(handler);
 }
 
-QString Messages::portOpenFailed(int portNumber, const QString &reason)
+QString Messages::portOpenFailedText(int portNumber, const QString &reason)
 {
     return QStringLiteral("COM%1 could not be opened.\n%2").arg(portNumber).arg(reason);
 }
 
-QString Messages::portLost(int portNumber, const QString &reason)
+QString Messages::portLostText(int portNumber, const QString &reason)
 {
     return QStringLiteral("COM%1 was lost and has been closed.\n%2").arg(portNumber).arg(reason);
 }

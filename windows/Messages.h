@@ -17,7 +17,7 @@ public:
     // An empty handler returns to message boxes.
     static void setHandler(Handler handler);
 
-    static QString communicationError() { return QStringLiteral("Communication Error."); }
+    static QString communicationErrorText() { return QStringLiteral("Communication Error."); }
     static QString selectRegNo() { return QStringLiteral("Select RegNo."); }
     static QString inputRegNo() { return QStringLiteral("Input RegNo."); }
     static QString inputPtnNo() { return QStringLiteral("Input PtnNo."); }
@@ -33,8 +33,8 @@ public:
     {
         return QStringLiteral("Select a single RegNo. to write (not 0).");
     }
-    static QString portOpenFailed(int portNumber, const QString &reason);
-    static QString portLost(int portNumber, const QString &reason);
+    static QString portOpenFailedText(int portNumber, const QString &reason);
+    static QString portLostText(int portNumber, const QString &reason);
     // `problem` names the name list and what is wrong with it ("UP220.TXT: 3 of 512 lines").
     static QString nameListProblem(const QString &problem)
     {

@@ -2,22 +2,20 @@
 
 #include "link/NumberText.h"
 #include "windows/Messages.h"
+#include "windows/RegisterGrid.h"
 #include "windows/ValueField.h"
 #include "windows/WindowMetrics.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
-constexpr int WordBytes = 2;
 // The register a request names when it asks for all of them.
 constexpr int AllRegisters = 0;
 
@@ -42,20 +40,33 @@ RegisterWindow::RegisterWindow(const LinkSettings &settings, QWidget *parent,
 {
     setObjectName(m_description.objectName);
     setWindowTitle(m_description.caption);
-    QList<QByteArray> commands = {QByteArray(m_description.readCommand.letters, 3)};
-    if (m_description.writeCommand)
-        commands << QByteArray(m_description.writeCommand->letters, 3);
-    exchange().setCommands(commands);
+    exchange().setCommands(m_description.commands);
     setDiscardAfterTimeout(m_description.discardAfterTimeout);
-    build();
+
+    auto *layout = new QVBoxLayout(this);
+    buildTopRow(layout);
+    buildOneRegisterFrame(layout);
+    buildAllRegisterFrame(layout);
+    if (!m_description.closeAtTop) {
+        auto *bottom = new QHBoxLayout;
+        bottom->addWidget(m_close, 1);
+        layout->addLayout(bottom);
+    }
+    if (!m_description.grid)
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Enter in a number box reads, Enter in "Write Value" writes; Escape closes as "Close".
+    for (QLineEdit *edit : std::as_const(m_boxes))
+        connect(edit, &QLineEdit::returnPressed, m_read, &QPushButton::click);
+    connect(m_read, &QPushButton::clicked, this, &RegisterWindow::onRead);
+    connect(m_close, &QPushButton::clicked, this, &RegisterWindow::accept);
+    chainTabs();
     connect(&exchange(), &Exchange::blockReceived, this, &RegisterWindow::showBlock);
 }
 
-void RegisterWindow::build()
+void RegisterWindow::buildTopRow(QVBoxLayout *layout)
 {
     const RegisterWindowDescription &d = m_description;
-    auto *layout = new QVBoxLayout(this);
-
     // Boxes above the frames (pattern, segment), captions to their left.
     auto *top = new QHBoxLayout;
     for (int i = 0; i + 1 < d.boxes.size(); ++i) {
@@ -73,7 +84,11 @@ void RegisterWindow::build()
         layout->addLayout(top);
     else
         delete top; // nothing above the frames, and a layout nobody holds would leak
+}
 
+void RegisterWindow::buildOneRegisterFrame(QVBoxLayout *layout)
+{
+    const RegisterWindowDescription &d = m_description;
     auto *oneRead = new QGroupBox(d.oneReadCaption, this);
     oneRead->setObjectName(QStringLiteral("fraOneRead"));
     auto *one = new QGridLayout(oneRead);
@@ -98,7 +113,7 @@ void RegisterWindow::build()
         m_readValue->setMinimumWidth(twipsToPixelsX(this, 5000));
         one->setColumnStretch(2, 1);
     }
-    if (d.writeCommand) {
+    if (d.writes) {
         m_writeValue = new QLineEdit(oneRead);
         m_writeValue->setObjectName(d.writeValueName);
         m_writeValue->setAlignment(Qt::AlignCenter);
@@ -113,94 +128,43 @@ void RegisterWindow::build()
         connect(m_writeValue, &QLineEdit::returnPressed, m_write, &QPushButton::click);
     }
     layout->addWidget(oneRead);
+}
 
-    if (d.grid) {
-        auto *allRead = new QGroupBox(QStringLiteral("All Read"), this);
-        allRead->setObjectName(QStringLiteral("fraAllRead"));
-        auto *all = new QVBoxLayout(allRead);
-        m_allRead = makeButton(allRead, QStringLiteral("cmdAllRead"), QStringLiteral("All Read"));
-        all->addWidget(m_allRead, 0, Qt::AlignLeft);
-        m_grid = buildGrid(allRead);
-        all->addWidget(m_grid, 1);
-        layout->addWidget(allRead, 1);
-        connect(m_allRead, &QPushButton::clicked, this, &RegisterWindow::onAllRead);
-    } else {
+void RegisterWindow::buildAllRegisterFrame(QVBoxLayout *layout)
+{
+    if (!m_description.grid) {
         layout->addStretch();
+        return;
     }
-    if (!d.closeAtTop) {
-        auto *bottom = new QHBoxLayout;
-        bottom->addWidget(m_close, 1);
-        layout->addLayout(bottom);
-    }
-    if (!d.grid)
-        layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto *allRead = new QGroupBox(QStringLiteral("All Read"), this);
+    allRead->setObjectName(QStringLiteral("fraAllRead"));
+    auto *all = new QVBoxLayout(allRead);
+    m_allRead = makeButton(allRead, QStringLiteral("cmdAllRead"), QStringLiteral("All Read"));
+    all->addWidget(m_allRead, 0, Qt::AlignLeft);
+    const RegisterGrid grid =
+        RegisterGrid::make(allRead, *m_description.grid, m_description.allRegisterCount);
+    m_grid = grid.view;
+    m_model = grid.model;
+    all->addWidget(m_grid, 1);
+    layout->addWidget(allRead, 1);
+    connect(m_allRead, &QPushButton::clicked, this, &RegisterWindow::onAllRead);
+}
 
-    // Enter in a number box reads, Enter in "Write Value" writes; Escape closes as "Close".
-    for (QLineEdit *edit : std::as_const(m_boxes))
-        connect(edit, &QLineEdit::returnPressed, m_read, &QPushButton::click);
-    connect(m_read, &QPushButton::clicked, this, &RegisterWindow::onRead);
-    connect(m_close, &QPushButton::clicked, this, &RegisterWindow::accept);
-
+void RegisterWindow::chainTabs()
+{
     // Tab follows the window top to bottom, left to right; "Close" was made before the frames.
     QList<QWidget *> order(m_boxes.begin(), m_boxes.end() - 1);
-    if (d.closeAtTop)
+    if (m_description.closeAtTop)
         order << m_close;
     order << m_boxes.last() << m_read;
     if (m_write)
         order << m_write << m_writeValue;
     if (m_grid)
         order << m_allRead << m_grid;
-    if (!d.closeAtTop)
+    if (!m_description.closeAtTop)
         order << m_close;
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
-}
-
-QTableView *RegisterWindow::buildGrid(QWidget *parent)
-{
-    const RegisterGridDescription &g = *m_description.grid;
-    const int rows = g.names.isEmpty() ? m_description.allRegisterCount
-                                       : static_cast<int>(g.names.first().size());
-    m_model = new RegisterTableModel(g.columns, static_cast<int>(g.names.size()), rows, this);
-    for (int c = 0; c < g.names.size(); ++c)
-        m_model->setTexts(c, 0, g.names[c]);
-
-    auto *view = new QTableView(parent);
-    view->setObjectName(QStringLiteral("MSFlexGrid1"));
-    view->setModel(m_model);
-    view->setAccessibleName(QStringLiteral("All Read"));
-    view->setWordWrap(false);
-    view->setTextElideMode(Qt::ElideRight);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Tab leaves the grid, the arrows move among its cells: hundreds of cells are no trap.
-    view->setTabKeyNavigation(false);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
-    view->horizontalHeader()->setHighlightSections(false);
-    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    // The last column takes what the others leave, so no blank strip stands beside it.
-    view->horizontalHeader()->setStretchLastSection(true);
-    const int defaultWidth =
-        view->fontMetrics().horizontalAdvance(QStringLiteral("Real Value")) + 40;
-    int total = 0;
-    for (int c = 0; c < g.columns.size(); ++c) {
-        const int twips = c < g.columnTwips.size() ? g.columnTwips[c] : 0;
-        const int width = twips > 0 ? twipsToPixelsX(this, twips) : defaultWidth;
-        view->setColumnWidth(c, width);
-        total += width;
-    }
-    // Wide enough for every column, so the grid does not scroll sideways, unless the screen
-    // is too small for that.
-    const int rowHeight = view->verticalHeader()->defaultSectionSize();
-    view->setMinimumWidth(
-        std::min(total + view->verticalScrollBar()->sizeHint().width() + 2 * view->frameWidth(),
-                 screenGeometryFor(this).width() - 48));
-    view->setMinimumHeight(7 * rowHeight);
-    // The window opens tall enough for a good part of the rows, as far as a screen allows.
-    view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContentsOnFirstShow);
-    return view;
 }
 
 int RegisterWindow::readValueColumn() const
@@ -258,9 +222,10 @@ void RegisterWindow::onRead()
     m_readValue->clear();
     if (m_realValue)
         m_realValue->clear();
-    const RegisterCommand &command = m_description.readCommand;
-    exchange().sendFixedLength(buildRegisterRequest(command, linkSettings().stationId, addresses()),
-                               command.replyLength(m_description.oneRegisterBytes));
+    const QList<int> fields = addresses();
+    const RegisterFrames &frames = m_description.frames;
+    exchange().sendFixedLength(frames.readRequest(linkSettings().stationId, fields),
+                               frames.readReplyLength(fields.last()));
 }
 
 void RegisterWindow::onAllRead()
@@ -271,27 +236,21 @@ void RegisterWindow::onAllRead()
 
 void RegisterWindow::requestAll()
 {
-    const RegisterCommand &command = m_description.readCommand;
+    const RegisterFrames &frames = m_description.frames;
     exchange().sendFixedLength(
-        buildRegisterRequest(command, linkSettings().stationId, addresses(AllRegisters)),
-        command.replyLength(WordBytes * m_description.allRegisterCount));
+        frames.readRequest(linkSettings().stationId, addresses(AllRegisters)),
+        frames.readReplyLength(AllRegisters));
 }
 
 void RegisterWindow::onWrite()
 {
     if (!passes(m_description.readChecks))
         return;
-    const QList<int> fields = addresses();
-    const std::optional<QByteArray> data = writeData(fields.last());
-    if (!data)
-        return;
-    const RegisterCommand &command = *m_description.writeCommand;
-    exchange().sendFixedLength(
-        buildRegisterRequest(command, linkSettings().stationId, fields, *data),
-        command.writeAckLength());
+    if (const std::optional<QByteArray> request = writeRequest(addresses()))
+        exchange().sendFixedLength(*request, m_description.frames.writeReplyLength);
 }
 
-std::optional<QByteArray> RegisterWindow::writeData(int)
+std::optional<QByteArray> RegisterWindow::writeRequest(const QList<int> &addresses)
 {
     const RegisterConversion conversion = m_description.conversion(registerNumber());
     const std::int32_t raw = conversion.rawFromEntry(m_writeValue->text());
@@ -299,20 +258,19 @@ std::optional<QByteArray> RegisterWindow::writeData(int)
         Messages::show(this, Messages::writeValueOutOfRange(conversion.rangeText()));
         return std::nullopt;
     }
-    const quint16 word[] = {static_cast<quint16>(raw)};
-    return wordBytes(word);
+    return m_description.frames.writeRequest(linkSettings().stationId, addresses,
+                                             static_cast<quint16>(raw));
 }
 
 void RegisterWindow::showBlock(const QByteArray &block)
 {
-    if (m_description.writeCommand) {
-        if (const std::optional<quint16> word =
-                parseWriterReadReply(m_description.readCommand, block))
+    const RegisterFrames &frames = m_description.frames;
+    if (m_description.writes) {
+        if (const std::optional<quint16> word = frames.writerReadReply(block))
             showOneWord(*word);
         return;
     }
-    const std::optional<RegisterReadReply> reply =
-        parseRegisterReadReply(m_description.readCommand, block, m_description.allRegisterCount);
+    const std::optional<RegisterReadReply> reply = frames.readReply(block);
     if (!reply)
         return;
     if (!reply->allRegisters) {

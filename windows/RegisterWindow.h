@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QVBoxLayout;
 
 // A register window built from its description: number boxes, a "One Read" frame with "Read",
 // Read Value and Real Value, and either an "All Read" frame with a grid (a reading window) or
@@ -27,11 +28,27 @@ public:
     RegisterWindow(const LinkSettings &settings, QWidget *parent,
                    RegisterWindowDescription description);
 
-    const RegisterWindowDescription &description() const { return m_description; }
     // Null in a writing window.
     RegisterTableModel *gridModel() const { return m_model; }
 
 protected:
+    // What differs for texts: the reply's one value, the All Read request and reply, and the
+    // write request (nothing after showing why it cannot be sent).
+    virtual void showBlock(const QByteArray &block);
+    virtual void requestAll();
+    virtual std::optional<QByteArray> writeRequest(const QList<int> &addresses);
+
+    QLabel *readValueField() const { return m_readValue; }
+    QLineEdit *writeValueBox() const { return m_writeValue; }
+    int readValueColumn() const;
+
+private:
+    // The window's parts, top to bottom, then the order Tab takes through them.
+    void buildTopRow(QVBoxLayout *layout);
+    void buildOneRegisterFrame(QVBoxLayout *layout);
+    void buildAllRegisterFrame(QVBoxLayout *layout);
+    void chainTabs();
+
     // The box's text by the number-entry rule, fraction kept.
     double boxNumber(int box) const;
     // The register box's number.
@@ -40,31 +57,13 @@ protected:
     bool passes(const QList<BoxCheck> &checks);
     // Every box rounded half to even, the register last, or `registerOverride` in its place.
     QList<int> addresses(std::optional<int> registerOverride = std::nullopt) const;
-
-    // What differs for texts: the reply's one value, the All Read request and reply, and the
-    // data a write carries (nothing after showing why it cannot be sent).
-    virtual void showBlock(const QByteArray &block);
-    virtual void requestAll();
-    virtual std::optional<QByteArray> writeData(int registerNumber);
-
     void showOneWord(quint16 raw);
     // Fills the grid's value columns from register 1 on with the words that arrived.
     void showAllWords(const QList<quint16> &words);
 
-    QLineEdit *box(int i) const { return m_boxes[i]; }
-    QLabel *readValueField() const { return m_readValue; }
-    QLabel *realValueField() const { return m_realValue; }
-    QLineEdit *writeValueBox() const { return m_writeValue; }
-    QTableView *grid() const { return m_grid; }
-    int readValueColumn() const;
-
-private:
-    void build();
-    QTableView *buildGrid(QWidget *parent);
     void onRead();
     void onAllRead();
     void onWrite();
-    void onTimedOut();
 
     const RegisterWindowDescription m_description;
     QList<QLineEdit *> m_boxes;

@@ -2,14 +2,19 @@
 
 #include "link/RegisterCommand.h"
 #include "link/RegisterConversion.h"
+#include "link/SerialLink.h"
 #include "windows/RegisterTableModel.h"
 
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <span>
 
 // A number box of a register window: pattern, segment or register number.
 struct NumberBoxDescription
@@ -58,6 +63,25 @@ struct RegisterGridDescription
     QList<QStringList> names;
 };
 
+// The family's own frame functions, which are all a register window sends and reads with: what
+// their tests check is what the window does. Addresses are the boxes' numbers in request order,
+// the register last, 0 meaning every register.
+struct RegisterFrames
+{
+    std::function<QByteArray(int stationId, std::span<const int> addresses)> readRequest;
+    // The length of the reply to a read of `registerNumber`.
+    std::function<int(int registerNumber)> readReplyLength;
+    // A reading window: the one word, or every word, of a read reply.
+    std::function<std::optional<RegisterReadReply>(QByteArrayView reply)> readReply;
+
+    // A writing window: the write of one raw word, the length of its acknowledgement, and the
+    // word of a read reply (nothing for the acknowledgement or anything else).
+    std::function<QByteArray(int stationId, std::span<const int> addresses, quint16 raw)>
+        writeRequest;
+    int writeReplyLength = 0;
+    std::function<std::optional<quint16>(QByteArrayView reply)> writerReadReply;
+};
+
 // What a register window is: its names, its boxes, its checks and its commands. The window
 // builds, wires and lays itself out from this; a family adds only what is truly its own.
 struct RegisterWindowDescription
@@ -77,9 +101,9 @@ struct RegisterWindowDescription
     // "Close" to the right of the boxes above the frames instead of across the bottom.
     bool closeAtTop = false;
 
-    RegisterCommand readCommand;
-    // Bytes of one register's value in a reply: a word, or a text.
-    int oneRegisterBytes = 2;
+    // The letters of every request the window sends; a reply with others is not its own.
+    QByteArrayList commands;
+    RegisterFrames frames;
     // Checks for "Read", and for "Write" in a writing window.
     QList<BoxCheck> readChecks;
 
@@ -89,8 +113,8 @@ struct RegisterWindowDescription
     QList<BoxCheck> allReadChecks;
     int allRegisterCount = 0;
 
-    // A writing window: its command and the name of its "Write Value" box.
-    std::optional<RegisterCommand> writeCommand;
+    // A writing window: whether it writes, and the name of its "Write Value" box.
+    bool writes = false;
     QString writeValueName = QStringLiteral("txtWriteValue");
     int writeValueMaxLength = 0;
 
@@ -98,7 +122,7 @@ struct RegisterWindowDescription
     // decide how such a number picks a register's rule.
     std::function<RegisterConversion(double registerNumber)> conversion;
 
-    int inBufferSize = 1024;
+    int inBufferSize = SerialLink::DefaultInBufferSize;
     // Whether waiting bytes are discarded once "Communication Error." has been closed.
     bool discardAfterTimeout = false;
 };

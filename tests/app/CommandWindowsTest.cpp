@@ -41,8 +41,7 @@ private:
     static void windows();
     static std::unique_ptr<CommandWindow> open(const QString &command, QWidget *parent = nullptr)
     {
-        static LinkSettings settings;
-        std::unique_ptr<CommandWindow> window(commandWindowMaker(command, settings, parent)());
+        std::unique_ptr<CommandWindow> window(commandWindowMaker(command, {}, parent)());
         window->show();
         if (!QTest::qWaitForWindowActive(window.get()))
             qFatal("window %s not active", qPrintable(command));

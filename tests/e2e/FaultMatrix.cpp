@@ -364,7 +364,7 @@ void Bench::runCase(const CommandForm &form, const QString &fault, int n)
     switch (due) {
     case Due::Dropped:
     case Due::Late:
-        QCOMPARE(messages.texts(), QStringList{Messages::communicationError()});
+        QCOMPARE(messages.texts(), QStringList{Messages::communicationErrorText()});
         break;
     case Due::Shown:
     case Due::AsSent:

@@ -1,5 +1,6 @@
 #include "runparams/RunParamFrames.h"
 #include "RunParamReplies.h"
+#include "link/Frame.h"
 
 #include <QTest>
 
@@ -158,11 +159,11 @@ void RunParamFramesTest::replyAccessors()
     QFETCH(bool, isRrp);
     QFETCH(int, echo);
     QFETCH(QList<int>, words);
-    QCOMPARE(isRrpReply(reply), isRrp);
-    const std::optional<qint32> registerEcho = rrpRegisterEcho(reply);
-    QCOMPARE(registerEcho.value_or(-1), echo);
+    QCOMPARE((commandEcho(reply) == QByteArrayView(RrpCommand.letters, 3)), isRrp);
+    const std::optional<qint32> echoed = registerEcho(RrpCommand, reply);
+    QCOMPARE(echoed.value_or(-1), echo);
     for (int i = 0; i < words.size(); ++i) {
-        const std::optional<quint16> word = rrpWordAt(reply, i);
+        const std::optional<quint16> word = replyWord(RrpCommand, reply, i);
         QCOMPARE(word ? int(*word) : -1, words[i]);
     }
 }

@@ -383,7 +383,7 @@ void frmRUPTest::shortReplyIsDiscardedAfterTheTimeOut()
     child<QLineEdit>(window, QStringLiteral("txtRegNo"))->setText(QStringLiteral("2"));
     click(window, "cmdRead");
     port->deliver(reply("RUP", "0002", {12500}).first(12));
-    QTRY_COMPARE(messages.texts(), QStringList{Messages::communicationError()});
+    QTRY_COMPARE(messages.texts(), QStringList{Messages::communicationErrorText()});
     // Once the message is closed, what came of the lost reply is gone.
     QCOMPARE(port->inBufferCount(), 0);
     QVERIFY(text(window, "lblReadValue").isEmpty());

@@ -241,7 +241,7 @@ void frmWUPTest::timeOutLeavesWaitingBytes()
     click(window, "cmdRead");
     const QByteArray partial = reply("RUP", "0001", {7}).first(12);
     port->deliver(partial);
-    QTRY_COMPARE(messages.texts(), QStringList{Messages::communicationError()});
+    QTRY_COMPARE(messages.texts(), QStringList{Messages::communicationErrorText()});
     // Unlike the reading window, this one leaves what waits in the port.
     QCOMPARE(port->waiting(), partial);
 
