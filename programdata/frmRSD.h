@@ -1,11 +1,7 @@
 #pragma once
 
-#include "windows/RegisterWindow.h"
+#include "programdata/ProgramDataWindows.h"
+#include "windows/DescribedRegisterWindow.h"
 
 // "RSD": reads one register of a segment, or the whole segment into a grid.
-class frmRSD : public RegisterWindow
-{
-    Q_OBJECT
-public:
-    explicit frmRSD(const LinkSettings &settings, QWidget *parent = nullptr);
-};
+using frmRSD = DescribedRegisterWindow<&segmentReaderDescription>;

@@ -1,11 +1,7 @@
 #pragma once
 
-#include "windows/RegisterWindow.h"
+#include "programdata/ProgramDataWindows.h"
+#include "windows/DescribedRegisterWindow.h"
 
 // "WPD": reads and writes one register of a pattern, in engineering units.
-class frmWPD : public RegisterWindow
-{
-    Q_OBJECT
-public:
-    explicit frmWPD(const LinkSettings &settings, QWidget *parent = nullptr);
-};
+using frmWPD = DescribedRegisterWindow<&patternWriterDescription>;

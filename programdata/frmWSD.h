@@ -1,11 +1,7 @@
 #pragma once
 
-#include "windows/RegisterWindow.h"
+#include "programdata/ProgramDataWindows.h"
+#include "windows/DescribedRegisterWindow.h"
 
 // "WSD": reads and writes one register of a segment, in engineering units.
-class frmWSD : public RegisterWindow
-{
-    Q_OBJECT
-public:
-    explicit frmWSD(const LinkSettings &settings, QWidget *parent = nullptr);
-};
+using frmWSD = DescribedRegisterWindow<&segmentWriterDescription>;

@@ -1,11 +1,7 @@
 #pragma once
 
-#include "windows/RegisterWindow.h"
+#include "userparams/UserParamWindows.h"
+#include "windows/DescribedRegisterWindow.h"
 
 // "WUP": reads and writes one user parameter, in engineering units.
-class frmWUP : public RegisterWindow
-{
-    Q_OBJECT
-public:
-    explicit frmWUP(const LinkSettings &settings, QWidget *parent = nullptr);
-};
+using frmWUP = DescribedRegisterWindow<&userParamWriterDescription>;

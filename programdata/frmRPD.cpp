@@ -1,7 +1,0 @@
-#include "programdata/frmRPD.h"
-
-#include "programdata/ProgramDataWindows.h"
-
-frmRPD::frmRPD(const LinkSettings &settings, QWidget *parent)
-    : RegisterWindow(settings, parent, patternReaderDescription(settings.firmwareVersion))
-{}

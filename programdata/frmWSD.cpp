@@ -1,7 +1,0 @@
-#include "programdata/frmWSD.h"
-
-#include "programdata/ProgramDataWindows.h"
-
-frmWSD::frmWSD(const LinkSettings &settings, QWidget *parent)
-    : RegisterWindow(settings, parent, segmentWriterDescription(settings.firmwareVersion))
-{}
