@@ -77,17 +77,15 @@ Form1::Form1(QWidget *parent) : QWidget(parent), m_link(this, {[this] { showClos
     // Each frame holds its commands' buttons two to a row, in the table's order.
     auto *readGrid = new QGridLayout(m_fraRead);
     auto *writeGrid = new QGridLayout(m_fraWrite);
-    int placed[2] = {0, 0};
     for (const CommandWindowEntry &entry : commandWindows()) {
         const bool read = entry.group == CommandGroup::Read;
-        QGroupBox *frame = read ? m_fraRead : m_fraWrite;
+        QGridLayout *grid = read ? readGrid : writeGrid;
         const QString name = QString::fromLatin1(entry.command);
-        auto *button = new QPushButton(name, frame);
+        auto *button = new QPushButton(name, read ? m_fraRead : m_fraWrite);
         button->setObjectName(QStringLiteral("cmd") + name);
         connect(button, &QPushButton::clicked, this, [this, &entry] { runCommand(entry); });
-        int &i = placed[read ? 0 : 1];
-        (read ? readGrid : writeGrid)->addWidget(button, i / 2, i % 2);
-        ++i;
+        const int i = grid->count();
+        grid->addWidget(button, i / 2, i % 2);
     }
 
     m_lblFW_Ver = makeValueField(this, QStringLiteral("lblFW_Ver"));
@@ -157,11 +155,6 @@ void Form1::onStationEdited()
     }
 }
 
-bool Form1::openPort()
-{
-    return m_link.open(m_settings);
-}
-
 void Form1::onPortButton()
 {
     if (m_shownOpen) {
@@ -169,7 +162,7 @@ void Form1::onPortButton()
         showClosed();
         return;
     }
-    if (!openPort())
+    if (!m_link.open(m_settings))
         return;
     showOpen();
     m_lblFW_Ver->clear();
@@ -213,7 +206,7 @@ void Form1::runCommand(const CommandWindowEntry &entry)
         showClosed();
         return;
     }
-    if (!openPort())
+    if (!m_link.open(m_settings))
         showClosed();
 }
 

@@ -32,7 +32,6 @@ private:
     void onBaudPartPicked();
     void onStationEdited();
     void onPortButton();
-    bool openPort();
     void showOpen();
     void showClosed();
     void onWhoFrame(const QByteArray &frame);
