@@ -55,7 +55,8 @@ std::optional<RegisterReadReply> parseRegisterReadReply(const RegisterCommand &c
     parsed.allRegisters = *echo == 0;
     const int expected = parsed.allRegisters ? allCount : 1;
     // The last three bytes are the trailer: in a reply cut short they are no register's.
-    const QByteArrayView body = reply.first(std::max<qsizetype>(0, reply.size() - 3));
+    const QByteArrayView body =
+        reply.first(std::max<qsizetype>(0, reply.size() - Frame::TrailerLength));
     for (int j = 0; j < expected; ++j) {
         const std::optional<quint16> word = replyWord(command, body, j);
         if (!word)
@@ -70,5 +71,6 @@ std::optional<quint16> parseWriterReadReply(const RegisterCommand &readCommand,
 {
     if (commandEcho(reply) != QByteArrayView(readCommand.letters, 3))
         return std::nullopt;
-    return replyWord(readCommand, reply.first(std::max<qsizetype>(0, reply.size() - 3)), 0);
+    return replyWord(readCommand,
+                     reply.first(std::max<qsizetype>(0, reply.size() - Frame::TrailerLength)), 0);
 }

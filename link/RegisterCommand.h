@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/Frame.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -7,9 +9,14 @@
 #include <optional>
 #include <span>
 
+// The register number that addresses every register of a command at once, whichever the
+// command.
+inline constexpr int AllRegisters = 0;
+
 // One register command of the PC Link set, described once: its three letters and how many
 // four-digit address fields its request carries (register; pattern and register; pattern,
-// segment and register). The last address is always the register, 0 meaning all of them.
+// segment and register). The last address is always the register, AllRegisters meaning all
+// of them.
 //
 // Request: STX, station, letters, ",address" for each field, then ",data" when words or text
 // go with it, then ETX CR LF. Reply: the header, the address echoes at 11 + 5i (four digits
@@ -20,7 +27,10 @@ struct RegisterCommand
     int addressCount;
 
     // Where the echo of address i (from 0) starts in a reply.
-    static constexpr qsizetype addressEchoOffset(int i) { return 11 + 5 * qsizetype(i); }
+    static constexpr qsizetype addressEchoOffset(int i)
+    {
+        return Frame::HeaderLength + 5 * qsizetype(i);
+    }
     // Where the register's echo starts.
     constexpr qsizetype registerEchoOffset() const { return addressEchoOffset(addressCount - 1); }
     // Where the first word, or the text, starts.
@@ -28,10 +38,13 @@ struct RegisterCommand
     // A read reply carrying `dataBytes` bytes of words or text.
     constexpr int replyLength(int dataBytes) const
     {
-        return static_cast<int>(dataOffset()) + dataBytes + 3;
+        return static_cast<int>(dataOffset() + Frame::TrailerLength) + dataBytes;
     }
     // The acknowledgement of a write of one word is as long as that write's request.
-    constexpr int writeAckLength() const { return 7 + 5 * addressCount + 1 + 2 + 3; }
+    constexpr int writeAckLength() const
+    {
+        return static_cast<int>(7 + 5 * addressCount + 1 + 2 + Frame::TrailerLength);
+    }
 };
 
 // The request for `addresses` (addressCount of them, register last), with `data` after them

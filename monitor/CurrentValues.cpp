@@ -1,5 +1,6 @@
 #include "monitor/CurrentValues.h"
 
+#include "link/FirmwareGates.h"
 #include "link/Frame.h"
 
 namespace {
@@ -13,7 +14,7 @@ qsizetype fieldSize(const CurrentValueRow &row)
 
 bool hasLongCurrentValues(double firmwareVersion)
 {
-    return firmwareVersion > 1.6;
+    return firmwareAfter1_6(firmwareVersion);
 }
 
 int rcvReplyLength(double firmwareVersion)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/Frame.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -12,8 +14,8 @@ inline constexpr int Width = 320;
 inline constexpr int Height = 240;
 inline constexpr qsizetype PixelCount = qsizetype(Width) * Height;
 // 11 header bytes, the pixels, ETX CR LF; the capture completes only at exactly this count.
-inline constexpr qint32 ReplyLength = 11 + PixelCount + 3;
-inline constexpr qsizetype PixelOffset = 11;
+inline constexpr qint32 ReplyLength = Frame::HeaderLength + PixelCount + Frame::TrailerLength;
+inline constexpr qsizetype PixelOffset = Frame::HeaderLength;
 inline constexpr qsizetype FileHeaderLength = 54;
 inline constexpr qsizetype FileLength = FileHeaderLength + 3 * PixelCount;
 } // namespace DisplayCapture

@@ -11,13 +11,10 @@
 inline constexpr RegisterCommand RpdCommand = {"RPD", 2};
 inline constexpr RegisterCommand WpdCommand = {"WPD", 2};
 
-// Register number 0 addresses all 81 registers of the pattern at once.
-inline constexpr int AllPatternRegisters = 0;
-
 // Words an RPD reply or a WPD request carries: one for a single register, 81 for register 0.
 constexpr int patternWordCount(int registerNumber)
 {
-    return registerNumber != AllPatternRegisters ? 1 : PatternRegisterCount;
+    return registerNumber != AllRegisters ? 1 : PatternRegisterCount;
 }
 
 // 26 bytes for one register, 186 for the whole pattern.
@@ -31,7 +28,7 @@ inline constexpr int WpdReplyLength = WpdCommand.writeAckLength();
 
 // The reply layout the pattern windows read: register echo at bytes 16 to 19, words from 21.
 static_assert(RpdCommand.registerEchoOffset() == 16 && RpdCommand.dataOffset() == 21);
-static_assert(rpdReplyLength(1) == 26 && rpdReplyLength(AllPatternRegisters) == 186);
+static_assert(rpdReplyLength(1) == 26 && rpdReplyLength(AllRegisters) == 186);
 static_assert(WpdReplyLength == 23);
 
 // "RPD" for one register of `pattern`, or all of them with register 0: 20 bytes.

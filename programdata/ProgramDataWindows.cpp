@@ -1,5 +1,6 @@
 #include "programdata/ProgramDataWindows.h"
 
+#include "link/FirmwareGates.h"
 #include "link/NumberText.h"
 #include "programdata/PatternFrames.h"
 #include "programdata/PatternLimits.h"

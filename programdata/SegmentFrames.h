@@ -11,13 +11,10 @@
 inline constexpr RegisterCommand RsdCommand = {"RSD", 3};
 inline constexpr RegisterCommand WsdCommand = {"WSD", 3};
 
-// Register number 0 addresses all 29 registers of the segment at once.
-inline constexpr int AllSegmentRegisters = 0;
-
 // Words an RSD reply or a WSD request carries: one for a single register, 29 for register 0.
 constexpr int segmentWordCount(int registerNumber)
 {
-    return registerNumber != AllSegmentRegisters ? 1 : SegmentRegisterCount;
+    return registerNumber != AllRegisters ? 1 : SegmentRegisterCount;
 }
 
 // 31 bytes for one register, 87 for the whole segment.
@@ -31,7 +28,7 @@ inline constexpr int WsdReplyLength = WsdCommand.writeAckLength();
 
 // The reply layout the segment windows read: register echo at bytes 21 to 24, words from 26.
 static_assert(RsdCommand.registerEchoOffset() == 21 && RsdCommand.dataOffset() == 26);
-static_assert(rsdReplyLength(1) == 31 && rsdReplyLength(AllSegmentRegisters) == 87);
+static_assert(rsdReplyLength(1) == 31 && rsdReplyLength(AllRegisters) == 87);
 static_assert(WsdReplyLength == 28);
 
 // "RSD" for one register of `segment` of `pattern`, or all of them with register 0: 25 bytes.

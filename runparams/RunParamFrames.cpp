@@ -12,12 +12,12 @@ QByteArray buildRrpRequest(int stationId, int registerNumber)
 
 int rrpReplyLength(int registerNumber, int registerCount)
 {
-    return RrpCommand.replyLength(2 * (registerNumber != AllRunParams ? 1 : registerCount));
+    return RrpCommand.replyLength(2 * (registerNumber != AllRegisters ? 1 : registerCount));
 }
 
 int wrpWordCount(int registerNumber)
 {
-    return registerNumber != AllRunParams ? 1 : WrpAllWordCount;
+    return registerNumber != AllRegisters ? 1 : WrpAllWordCount;
 }
 
 QByteArray buildWrpRequest(int stationId, int registerNumber, std::span<const quint16> words)

@@ -11,8 +11,6 @@
 inline constexpr RegisterCommand RrpCommand = {"RRP", 1};
 inline constexpr RegisterCommand WrpCommand = {"WRP", 1};
 
-// Register number 0 addresses every run-parameter register at once.
-inline constexpr int AllRunParams = 0;
 // A WRP acknowledgement is always this long.
 inline constexpr int WrpReplyLength = WrpCommand.writeAckLength();
 static_assert(WrpReplyLength == 18);

@@ -1,5 +1,7 @@
 #include "runparams/RunParamRegisters.h"
 
+#include "link/FirmwareGates.h"
+
 namespace {
 // Windows find a register's entry by its number less one.
 constexpr bool numberedInOrder()
@@ -15,7 +17,7 @@ static_assert(numberedInOrder());
 
 int runParamCount(double firmwareVersion)
 {
-    return firmwareVersion > 1.6 ? 13 : MaxRunParamCount;
+    return firmwareAfter1_6(firmwareVersion) ? 13 : MaxRunParamCount;
 }
 
 RunParamScale runParamScale(double number)

@@ -119,7 +119,7 @@ frmRRP::frmRRP(const LinkSettings &settings, QWidget *parent)
 
 void frmRRP::onAllRead()
 {
-    requestRegister(AllRunParams);
+    requestRegister(AllRegisters);
 }
 
 void frmRRP::onBlockReceived(const QByteArray &reply)

@@ -67,7 +67,7 @@ void frmWRP::onWrite()
     const double number = selectorNumber();
     const std::int32_t registerNumber = roundToInt32(number);
     // One value cannot fill the 16 words a write of every register needs.
-    if (registerNumber == AllRunParams) {
+    if (registerNumber == AllRegisters) {
         Messages::show(this, Messages::singleRegisterToWrite());
         return;
     }

@@ -1,6 +1,6 @@
 #include "textdata/TextRegisters.h"
 
-#include "programdata/PatternLimits.h"
+#include "link/FirmwareGates.h"
 
 int textRegisterCount(double firmwareVersion)
 {

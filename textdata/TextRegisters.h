@@ -3,9 +3,8 @@
 #include <QString>
 
 // The text registers: 1-8 the names of digital inputs 1-8, 9-11 user information texts 1-3,
-// then one pattern name per pattern (pattern k in register k + 11). Register 0 means every
-// text and is only ever read.
-inline constexpr int AllTexts = 0;
+// then one pattern name per pattern (pattern k in register k + 11). AllRegisters
+// (link/RegisterCommand.h) means every text and is only ever read.
 inline constexpr int DiNameCount = 8;
 inline constexpr int UserInfoCount = 3;
 inline constexpr int FirstPatternNameRegister = DiNameCount + UserInfoCount + 1;

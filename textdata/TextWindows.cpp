@@ -1,6 +1,6 @@
 #include "textdata/TextWindows.h"
 
-#include "programdata/PatternLimits.h"
+#include "link/FirmwareGates.h"
 #include "textdata/TextDataFrames.h"
 #include "textdata/TextField.h"
 #include "textdata/TextRegisters.h"

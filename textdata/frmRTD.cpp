@@ -27,7 +27,7 @@ void frmRTD::showBlock(const QByteArray &block)
 {
     // The head of an all-text reply still on its way when "Read" was pressed is no answer to
     // it: the read goes on waiting for its own text.
-    if (registerEcho(RtdCommand, block) == AllTexts) {
+    if (registerEcho(RtdCommand, block) == AllRegisters) {
         exchange().responseTimer().start();
         return;
     }
@@ -37,7 +37,7 @@ void frmRTD::showBlock(const QByteArray &block)
 void frmRTD::requestAll()
 {
     m_assembler.start();
-    exchange().sendStreamed(buildRtdRequest(linkSettings().stationId, AllTexts));
+    exchange().sendStreamed(buildRtdRequest(linkSettings().stationId, AllRegisters));
 }
 
 void frmRTD::takeChunk(const QByteArray &chunk)

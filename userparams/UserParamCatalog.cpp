@@ -1,35 +1,13 @@
 #include "userparams/UserParamCatalog.h"
 
+#include "link/FirmwareGates.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
 namespace {
-struct FirmwareRow
-{
-    double from;
-    int count;
-    const char *fileName;
-};
-
-// Newest first: the first row whose version the firmware reaches decides.
-constexpr FirmwareRow FirmwareRows[] = {
-    {2.2, 512, "UP220.TXT"},
-    {2.09, 492, "UP209.TXT"},
-    {1.81, 456, "UP181.TXT"},
-};
-constexpr FirmwareRow OldestRow = {0, 392, "UP100.TXT"};
-
-const FirmwareRow &firmwareRow(double firmwareVersion)
-{
-    for (const FirmwareRow &row : FirmwareRows) {
-        if (firmwareVersion >= row.from)
-            return row;
-    }
-    return OldestRow;
-}
-
 // The line without "\n" or "\r\n".
 QByteArrayView withoutLineEnd(QByteArrayView line)
 {
@@ -43,7 +21,7 @@ QByteArrayView withoutLineEnd(QByteArrayView line)
 
 int userParamCount(double firmwareVersion)
 {
-    return firmwareRow(firmwareVersion).count;
+    return userParamFirmwareRow(firmwareVersion).registerCount;
 }
 
 QString userParamListFile(double firmwareVersion)
@@ -53,7 +31,7 @@ QString userParamListFile(double firmwareVersion)
 
 QString userParamListFileName(double firmwareVersion)
 {
-    return QString::fromLatin1(firmwareRow(firmwareVersion).fileName);
+    return QString::fromLatin1(userParamFirmwareRow(firmwareVersion).nameList);
 }
 
 UserParamCatalogLoad loadUserParamCatalog(const QString &programFolder, double firmwareVersion)

@@ -8,7 +8,7 @@ QByteArray buildRupRequest(int stationId, int registerNumber)
 
 int rupReplyLength(int registerNumber, int registerCount)
 {
-    return RupCommand.replyLength(2 * (registerNumber != AllUserParams ? 1 : registerCount));
+    return RupCommand.replyLength(2 * (registerNumber != AllRegisters ? 1 : registerCount));
 }
 
 QByteArray buildWupRequest(int stationId, int registerNumber, quint16 raw)

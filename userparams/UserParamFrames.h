@@ -10,8 +10,6 @@
 inline constexpr RegisterCommand RupCommand = {"RUP", 1};
 inline constexpr RegisterCommand WupCommand = {"WUP", 1};
 
-// Register number 0 asks for every user-parameter register at once.
-inline constexpr int AllUserParams = 0;
 // A WUP acknowledgement is always this long.
 inline constexpr int WupReplyLength = WupCommand.writeAckLength();
 static_assert(WupReplyLength == 18);

@@ -16,8 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// The register a request names when it asks for all of them.
-constexpr int AllRegisters = 0;
 
 // A number box as every register window has it: centred text, its caption its buddy.
 QLineEdit *makeNumberBox(QWidget *parent, const NumberBoxDescription &box)

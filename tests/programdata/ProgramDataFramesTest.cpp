@@ -69,7 +69,7 @@ void ProgramDataFramesTest::readRequest_data()
                                                         "2C30303035"
                                                         "2C30303038"
                                                         "030D0A");
-    QTest::newRow("RPD pattern 300, all") << buildRpdRequest(1, 300, AllPatternRegisters)
+    QTest::newRow("RPD pattern 300, all") << buildRpdRequest(1, 300, AllRegisters)
                                           << QByteArray("02303031525044"
                                                         "2C30333030"
                                                         "2C30303030"
@@ -85,7 +85,7 @@ void ProgramDataFramesTest::readRequest_data()
                                                                "2C30303033"
                                                                "2C30303031"
                                                                "030D0A");
-    QTest::newRow("RSD seg 100, all") << buildRsdRequest(1, 1, MaxSegmentNo, AllSegmentRegisters)
+    QTest::newRow("RSD seg 100, all") << buildRsdRequest(1, 1, MaxSegmentNo, AllRegisters)
                                       << QByteArray("02303031525344"
                                                     "2C30303031"
                                                     "2C30313030"
@@ -104,11 +104,11 @@ void ProgramDataFramesTest::replyLengths()
 {
     QCOMPARE(rpdReplyLength(8), 26);
     QCOMPARE(rpdReplyLength(81), 26);
-    QCOMPARE(rpdReplyLength(AllPatternRegisters), 186);
+    QCOMPARE(rpdReplyLength(AllRegisters), 186);
     QCOMPARE(WpdReplyLength, 23);
     QCOMPARE(rsdReplyLength(1), 31);
     QCOMPARE(rsdReplyLength(29), 31);
-    QCOMPARE(rsdReplyLength(AllSegmentRegisters), 87);
+    QCOMPARE(rsdReplyLength(AllRegisters), 87);
     QCOMPARE(WsdReplyLength, 28);
 }
 

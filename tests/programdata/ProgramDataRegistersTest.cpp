@@ -1,4 +1,4 @@
-#include "programdata/PatternLimits.h"
+#include "link/FirmwareGates.h"
 #include "programdata/PatternRegisters.h"
 #include "programdata/SegmentRegisters.h"
 

@@ -1,5 +1,5 @@
 #include "textdata/TextRegisters.h"
-#include "programdata/PatternLimits.h"
+#include "link/FirmwareGates.h"
 
 #include <QSet>
 #include <QTest>
