@@ -50,15 +50,8 @@ double readNumber(QStringView text)
 
 double roundHalfEven(double value)
 {
-    if (!std::isfinite(value))
-        return value;
-    const double floorValue = std::floor(value);
-    const double diff = value - floorValue;
-    if (diff > 0.5)
-        return floorValue + 1.0;
-    if (diff < 0.5)
-        return floorValue;
-    return std::fmod(floorValue, 2.0) == 0.0 ? floorValue : floorValue + 1.0;
+    // Halves to even is the default rounding mode, and the program never changes it.
+    return std::nearbyint(value);
 }
 
 std::int32_t roundToInt32(double value)

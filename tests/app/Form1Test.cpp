@@ -3,6 +3,7 @@
 #include "FakeSerialLink.h"
 #include "MessageRecorder.h"
 #include "link/FirmwareVersion.h"
+#include "link/ResponseTimer.h"
 #include "windows/CommandWindow.h"
 
 #include <QApplication>
@@ -246,7 +247,7 @@ void Form1Test::lostDeviceClosesTheWindowsPort()
     QCOMPARE(child<QPushButton>(form, "cmdPortOpen")->text(), QStringLiteral("Port Open"));
     QVERIFY(!child<QGroupBox>(form, "fraRead")->isEnabled());
     // The abandoned WHO raises no time-out either.
-    QTest::qWait(1200);
+    QTest::qWait(ResponseTimer::IntervalMs + 500);
     QCOMPARE(messages.count(), 1);
 }
 

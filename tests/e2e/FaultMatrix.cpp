@@ -1,6 +1,7 @@
 #include "FaultMatrix.h"
 
 #include "Controls.h"
+#include "IdleWatch.h"
 #include "MessageRecorder.h"
 #include "app/CommandWindows.h"
 #include "link/ProgramFolder.h"
@@ -19,7 +20,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <ctime>
 
 namespace FaultMatrix {
 namespace {
@@ -116,6 +116,7 @@ public:
         m_last.start();
         const auto arrived = [this] {
             m_last.restart();
+            m_sinceLast.restart();
             m_heard = true;
         };
         QObject::connect(&port, &SerialLink::onComm, &m_guard, arrived);
@@ -124,10 +125,13 @@ public:
     bool quietFor(int ms) const { return m_last.elapsed() >= ms; }
     // Whether any byte has arrived since the watch began.
     bool heard() const { return m_heard; }
+    // The process since the last byte was handled (or since the watch began).
+    const IdleWatch &sinceLast() const { return m_sinceLast; }
 
 private:
     QObject m_guard;
     QElapsedTimer m_last;
+    IdleWatch m_sinceLast;
     bool m_heard = false;
 };
 
@@ -322,7 +326,6 @@ void Bench::runCase(const CommandForm &form, const QString &fault, int n)
     QString shown;
     {
         LineWatch line(*port());
-        const std::clock_t cpuBefore = std::clock();
         QElapsedTimer wall;
         wall.start();
         click(*window, form.button);
@@ -349,15 +352,14 @@ void Bench::runCase(const CommandForm &form, const QString &fault, int n)
                 return false;
             },
             budget);
-        const double cpuSeconds = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
-        const double wallSeconds = wall.elapsed() / 1000.0;
+        const bool idle = line.sinceLast().stayedIdle();
+        const QString idleFigures = line.sinceLast().figures();
         shown = form.shown(*window);
         QVERIFY2(settled, qPrintable(QStringLiteral("still waiting after %1 ms: ").arg(budget) +
                                      describe(messages, shown)));
-        // The wait is spent idle, not polling the line.
-        QVERIFY2(
-            cpuSeconds < 0.5 * wallSeconds + 0.05,
-            qPrintable(QStringLiteral("%1 s of CPU in %2 s").arg(cpuSeconds).arg(wallSeconds)));
+        // Once the last byte is in, the wait (for the time-out, the quiet line, or after a
+        // lost port) is spent idle, not polling the line.
+        QVERIFY2(idle, qPrintable(idleFigures + QStringLiteral(" since the last byte")));
     }
 
     // Exactly the message due.

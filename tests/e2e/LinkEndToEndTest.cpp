@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "IdleWatch.h"
 #include "MessageRecorder.h"
 #include "SimulatorProcess.h"
 #include "app/Form1.h"
@@ -19,7 +20,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <ctime>
 
 namespace {
 constexpr int Port = 10;
@@ -101,10 +101,9 @@ void LinkEndToEndTest::hangUpPartWayIsReportedOnceAndCostsNothing()
     QVERIFY(!form.findChild<SerialLink *>(QStringLiteral("MSComm1"))->portOpen());
 
     // Nothing keeps polling the dead line: the process stays idle.
-    const std::clock_t before = std::clock();
+    const IdleWatch idle;
     QTest::qWait(1000);
-    const double cpuSeconds = double(std::clock() - before) / CLOCKS_PER_SEC;
-    QVERIFY2(cpuSeconds < 0.3, qPrintable(QStringLiteral("%1 s of CPU").arg(cpuSeconds)));
+    QVERIFY2(idle.stayedIdle(), qPrintable(idle.figures()));
     QCOMPARE(messages.count(), 1);
 }
 

@@ -1,6 +1,7 @@
 #include "link/Exchange.h"
 #include "FakeSerialLink.h"
 #include "link/Frame.h"
+#include "link/ResponseTimer.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -12,6 +13,7 @@ class ExchangeTest : public QObject
 private slots:
     void init();
     void cleanup();
+    void timeoutIsOneShotOfOneSecond();
     void fixedLengthWaitsForTheWholeReply();
     void partialArrivalsRearmTheTimeout();
     void silenceEndsInExactlyOneTimeout();
@@ -46,6 +48,18 @@ void ExchangeTest::cleanup()
     delete m_port;
 }
 
+// The one place the reply time-out's length is pinned; every other test waits for it by
+// polling, with room.
+void ExchangeTest::timeoutIsOneShotOfOneSecond()
+{
+    m_exchange->sendFixedLength("req", 21);
+    const QTimer &timer = m_exchange->responseTimer();
+    QVERIFY(timer.isActive());
+    QCOMPARE(timer.interval(), 1000);
+    QVERIFY(timer.isSingleShot());
+    QCOMPARE(timer.timerType(), Qt::PreciseTimer);
+}
+
 void ExchangeTest::fixedLengthWaitsForTheWholeReply()
 {
     QSignalSpy blocks(m_exchange, &Exchange::blockReceived);
@@ -71,7 +85,7 @@ void ExchangeTest::fixedLengthWaitsForTheWholeReply()
 void ExchangeTest::partialArrivalsRearmTheTimeout()
 {
     m_exchange->sendFixedLength("req", 1043);
-    QTest::qWait(400);
+    QTRY_VERIFY(m_exchange->responseTimer().remainingTime() < 700);
     m_port->deliver(QByteArray(100, 'x'));
     QVERIFY(m_exchange->responseTimer().remainingTime() > 900);
 }
@@ -80,7 +94,7 @@ void ExchangeTest::silenceEndsInExactlyOneTimeout()
 {
     QSignalSpy timeouts(m_exchange, &Exchange::timedOut);
     m_exchange->sendFixedLength("req", 21);
-    QTest::qWait(500);
+    QTRY_VERIFY(m_exchange->responseTimer().remainingTime() < 600);
     m_port->deliver(QByteArray(10, 'x'));
     QElapsedTimer sinceLastByte;
     sinceLastByte.start();
@@ -281,7 +295,7 @@ void ExchangeTest::lostPortEndsTheWaitWithoutATimeout()
                     "001RCV");
     m_port->loseDevice(QStringLiteral("gone"));
     QVERIFY(!m_exchange->responseTimer().isActive());
-    QTest::qWait(1100);
+    QTest::qWait(ResponseTimer::IntervalMs + 500);
     QCOMPARE(timeouts.count(), 0);
 }
 

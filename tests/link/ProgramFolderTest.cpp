@@ -125,7 +125,7 @@ void ProgramFolderTest::readOnlyFolderFallsBackToTheUserFolder()
     const QString folder = ProgramFolder::writableFolder();
     QFile::setPermissions(layout.bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (stillWritable)
-        QSKIP("this user may write to a read-only folder (root)");
+        QSKIP("this user may write to a read-only folder (skipped as root)");
     QCOMPARE(folder, userFolder());
     QVERIFY(QFileInfo(folder).isDir());
 }

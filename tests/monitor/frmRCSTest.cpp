@@ -173,8 +173,8 @@ void frmRCSTest::stalledTransferEndsInOneCommunicationError()
     f.read();
     const QByteArray frame = CaptureFrames::frame(plainPixels(char(0x1C)));
     f.deliver(frame.left(7682));
-    QTest::qWait(1300);
-    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("Communication Error.")});
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages.texts(),
+                              QStringList{QStringLiteral("Communication Error.")}, 5000);
     QCOMPARE(f.progress(), 10);
 
     f.read();
@@ -226,7 +226,7 @@ void frmRCSTest::unwritableFileKeepsThePicture()
     QFETCH(int, obstacle);
     QFETCH(int, errorNumber);
     if (obstacle >= ReadOnlyFileAndFolder && ::geteuid() == 0)
-        QSKIP("running as root, where file permissions do not restrict");
+        QSKIP("file permissions do not restrict root (skipped as root)");
     CaptureFixture f;
     f.read();
     f.deliver(CaptureFrames::frame(plainPixels(char(0xE0))));

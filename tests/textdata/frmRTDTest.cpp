@@ -268,7 +268,7 @@ void frmRTDTest::allReadInManyChunks()
             // The line feed inside text 7 parses early: the texts before it are whole, and
             // shown a moment later while the reply goes on arriving.
             for (int r = 1; r <= 6; ++r)
-                QTRY_COMPARE_WITH_TIMEOUT(cell(window, r), expected(r), 1000);
+                QTRY_COMPARE_WITH_TIMEOUT(cell(window, r), expected(r), 5000);
             QVERIFY(cell(window, 7).isEmpty());
         }
         if (i + 1 < chunks.size()) {
@@ -403,7 +403,7 @@ void frmRTDTest::replyStoppingPartWayTimesOutOnce()
     // bytes, which could be the trailer, are shown; then the line falls silent.
     const QByteArray head = all.first(textOffset(3) + 2) + "\n";
     fakes.last()->deliver(head);
-    QTRY_COMPARE_WITH_TIMEOUT(cell(window, 2), QStringLiteral("Text 2"), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(window, 2), QStringLiteral("Text 2"), 5000);
     fakes.last()->deliver(all.mid(head.size(), 900));
     QVERIFY(timer(window).isActive());
     QTRY_COMPARE_WITH_TIMEOUT(messages.texts(), QStringList{QStringLiteral("Communication Error.")},
