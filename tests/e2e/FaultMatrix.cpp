@@ -20,7 +20,6 @@
 #include <QTest>
 #include <QTimer>
 
-
 namespace FaultMatrix {
 namespace {
 

@@ -20,7 +20,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
 namespace {
 constexpr int Port = 10;
 } // namespace
