@@ -7,6 +7,7 @@
 // number and gives the engineering range of its scale, "." as decimal mark whatever the PC's
 // regional settings, so that the files are the same on every machine.
 
+#include "link/FirmwareGates.h"
 #include "userparams/UserParamCatalog.h"
 #include "userparams/UserParamScale.h"
 
@@ -17,9 +18,6 @@
 #include <cstdio>
 
 namespace {
-// One firmware version of each name-list row.
-constexpr double RowFirmware[] = {0, 1.81, 2.09, 2.2};
-
 QString rangeWithPoint(double firmwareVersion, int registerNumber)
 {
     QString range =
@@ -59,9 +57,10 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    for (double firmwareVersion : RowFirmware) {
-        if (!writeList(folder, firmwareVersion))
+    // One list for each row of the firmware gate, by the version that opens the row.
+    for (const UserParamFirmwareRow &row : UserParamFirmwareRows) {
+        if (!writeList(folder, row.from))
             return 1;
     }
-    return 0;
+    return writeList(folder, OldestUserParamFirmwareRow.from) ? 0 : 1;
 }
