@@ -2,77 +2,131 @@
 
 #include "link/Frame.h"
 
+namespace {
+// STX, three station digits, three command letters.
+constexpr qsizetype OwnHeaderLength = 7;
+// Where address i sits in a request (after its ","), and where a reply echoes it.
+constexpr qsizetype requestAddressOffset(int i)
+{
+    return 8 + 5 * qsizetype(i);
+}
+constexpr qsizetype replyAddressOffset(int i)
+{
+    return 11 + 5 * qsizetype(i);
+}
+constexpr qsizetype AddressWidth = 4;
+} // namespace
+
 Exchange::Exchange(SerialLink &port, QObject *parent) : QObject(parent), m_port(port), m_timer(this)
 {
     connect(&m_port, &SerialLink::onComm, this, &Exchange::takeReceived);
     connect(&m_port, &SerialLink::partialArrival, this, &Exchange::onPartialArrival);
     // Nothing more can arrive on a lost port; its loss is reported, not a time-out.
-    connect(&m_port, &SerialLink::portLost, &m_timer, &QTimer::stop);
-    connect(&m_timer, &QTimer::timeout, this, &Exchange::timedOut);
+    connect(&m_port, &SerialLink::portLost, this, [this] {
+        m_timer.stop();
+        m_waiting = false;
+    });
+    connect(&m_timer, &QTimer::timeout, this, &Exchange::onTimeout);
 }
 
-bool Exchange::sendFixedLength(const QByteArray &frame, int replyLength)
+bool Exchange::sendFixedLength(const QByteArray &frame, int replyLength, int echoedAddresses)
 {
     if (!m_port.portOpen())
         return false;
     m_mode = Mode::FixedLength;
+    m_replyLength = replyLength;
+    m_echoedAddresses = echoedAddresses;
     return send(frame, replyLength);
 }
 
-bool Exchange::sendAssembled(const QByteArray &frame)
+bool Exchange::sendAssembled(const QByteArray &frame, qsizetype ceiling)
 {
     if (!m_port.portOpen())
         return false;
     m_mode = Mode::Assembly;
+    m_ceiling = ceiling;
     m_assembler.expect(ReplyAssembler::Variant::Plain);
     return send(frame, 1);
 }
 
-bool Exchange::sendCounted(const QByteArray &frame, std::optional<qint32> exactTotal)
+bool Exchange::sendCounted(const QByteArray &frame, qint32 exactTotal)
 {
     m_assembler.expect(ReplyAssembler::Variant::Counted, exactTotal);
     if (!m_port.portOpen())
         return false;
     m_mode = Mode::Assembly;
+    m_ceiling = exactTotal;
     return send(frame, 1);
 }
 
-bool Exchange::sendStreamed(const QByteArray &frame)
+bool Exchange::sendStreamed(const QByteArray &frame, qint64 ceiling)
 {
     if (!m_port.portOpen())
         return false;
     m_mode = Mode::Streamed;
+    m_ceiling = ceiling;
+    m_streamedBytes = 0;
+    m_streamHead.clear();
     return send(frame, 1);
+}
+
+void Exchange::finish()
+{
+    m_timer.stop();
+    m_waiting = false;
 }
 
 bool Exchange::send(const QByteArray &frame, int threshold)
 {
-    m_station = frame.mid(1, 3);
-    m_command = frame.mid(4, 3);
+    m_request = frame;
     m_port.clearInBuffer();
+    m_waiting = true;
+    m_failed = false;
     m_timer.start();
     m_port.setRThreshold(threshold);
     m_port.setOutput(frame);
     if (!m_port.portOpen()) {
         // The write failed and the port is gone: that is reported, not a time-out.
         m_timer.stop();
+        m_waiting = false;
         return false;
     }
     return true;
 }
 
+bool Exchange::mayBeOwnReply(QByteArrayView head) const
+{
+    if (head.isEmpty() || head.front() != Frame::STX || m_request.size() < OwnHeaderLength)
+        return false;
+    const qsizetype known = std::min(head.size(), OwnHeaderLength);
+    const auto matches = [&](qsizetype from, QByteArrayView expected) {
+        const qsizetype n = std::clamp(known - from, qsizetype(0), expected.size());
+        return head.sliced(from, n) == expected.first(n);
+    };
+    return matches(1, QByteArrayView(m_request).sliced(1, 3)) &&
+           matches(4, QByteArrayView(m_request).sliced(4, 3));
+}
+
 bool Exchange::isOwnReply(QByteArrayView reply) const
 {
-    if (reply.size() < 7 || reply.front() != Frame::STX || reply.sliced(1, 3) != m_station)
+    return reply.size() >= OwnHeaderLength && mayBeOwnReply(reply);
+}
+
+bool Exchange::isWholeFixedLengthReply(QByteArrayView block) const
+{
+    if (block.size() < m_replyLength || !isOwnReply(block) ||
+        block.sliced(m_replyLength - Frame::TrailerLength, Frame::TrailerLength) !=
+            QByteArrayView("\x03\r\n"))
         return false;
-    const QByteArrayView letters = reply.sliced(4, 3);
-    if (m_commands.isEmpty())
-        return letters == m_command;
-    for (const QByteArray &command : m_commands) {
-        if (letters == command)
-            return true;
+    for (int i = 0; i < m_echoedAddresses; ++i) {
+        const qsizetype at = replyAddressOffset(i);
+        if (at + AddressWidth > m_replyLength - Frame::TrailerLength ||
+            requestAddressOffset(i) + AddressWidth > m_request.size() ||
+            block.sliced(at, AddressWidth) !=
+                QByteArrayView(m_request).sliced(requestAddressOffset(i), AddressWidth))
+            return false;
     }
-    return false;
+    return true;
 }
 
 void Exchange::takeReceived()
@@ -80,36 +134,95 @@ void Exchange::takeReceived()
     if (m_port.commEvent() != SerialLink::ComEvReceive)
         return;
     const QByteArray chunk = m_port.input();
+    // Nothing is asked: whatever a device sends now answers nothing.
+    if (!m_waiting)
+        return;
     switch (m_mode) {
     case Mode::FixedLength:
-        if (!isOwnReply(chunk)) {
-            if (m_timer.isActive())
-                m_timer.start();
+        // A reply that is not whole, or not ours, is dropped and re-arms nothing.
+        if (!isWholeFixedLengthReply(chunk))
             return;
-        }
         m_timer.stop();
-        emit blockReceived(chunk);
+        m_waiting = false;
+        emit blockReceived(chunk.first(m_replyLength));
         return;
     case Mode::Streamed:
-        if (m_timer.isActive())
-            m_timer.start();
-        emit chunkReceived(chunk);
+        takeStreamed(chunk);
         return;
     case Mode::Assembly:
-        break;
+        takeAssembled(chunk);
+        return;
     }
+}
+
+void Exchange::takeAssembled(const QByteArray &chunk)
+{
     const bool complete = m_assembler.take(chunk);
+    const qint64 held = m_assembler.variant() == ReplyAssembler::Variant::Counted
+                            ? qint64(m_assembler.count())
+                            : qint64(m_assembler.frame().size());
+    if (held > m_ceiling) {
+        fail();
+        return;
+    }
+    if (!m_assembler.startedSinceExpect())
+        return;
+    if (!mayBeOwnReply(m_assembler.frame())) {
+        // Another station's frame, or a reply to another command: forgotten, so that the
+        // next STX may begin this window's reply.
+        m_assembler.drop();
+        return;
+    }
     emit chunkStored(m_assembler.count());
-    if (complete && m_assembler.startedSinceExpect() && isOwnReply(m_assembler.frame())) {
+    if (complete && isOwnReply(m_assembler.frame())) {
         m_timer.stop();
+        m_waiting = false;
         emit frameCompleted(m_assembler.frame());
     } else if (m_timer.isActive()) {
         m_timer.start();
     }
 }
 
+void Exchange::takeStreamed(const QByteArray &chunk)
+{
+    m_streamedBytes += chunk.size();
+    if (m_streamedBytes > m_ceiling) {
+        fail();
+        return;
+    }
+    if (m_streamHead.isEmpty()) {
+        if (!chunk.isEmpty() && chunk.front() == Frame::STX)
+            m_streamHead = chunk.first(std::min(chunk.size(), OwnHeaderLength));
+    } else if (m_streamHead.size() < OwnHeaderLength) {
+        m_streamHead += chunk.first(std::min(chunk.size(), OwnHeaderLength - m_streamHead.size()));
+    }
+    if (m_timer.isActive() && mayBeOwnReply(m_streamHead))
+        m_timer.start();
+    emit chunkReceived(chunk);
+}
+
 void Exchange::onPartialArrival()
 {
-    if (m_timer.isActive())
+    // Fewer bytes than a fixed-length reply wait: they re-arm the time-out only when they
+    // begin this window's reply.
+    if (m_waiting && m_timer.isActive() && mayBeOwnReply(m_port.peekInput(OwnHeaderLength)))
         m_timer.start();
+}
+
+void Exchange::onTimeout()
+{
+    m_failed = true;
+    emit timedOut();
+}
+
+void Exchange::fail()
+{
+    m_timer.stop();
+    m_waiting = false;
+    m_assembler.drop();
+    m_streamHead.clear();
+    if (m_failed)
+        return;
+    m_failed = true;
+    emit timedOut();
 }

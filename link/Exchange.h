@@ -5,10 +5,7 @@
 #include "link/SerialLink.h"
 
 #include <QByteArray>
-#include <QByteArrayList>
 #include <QObject>
-
-#include <optional>
 
 // One request and its reply, the same way in every window: arm the time-out, set the receive
 // threshold, write the frame; then either take the reply whole once it has arrived
@@ -18,20 +15,32 @@
 //
 // Before a request goes out, whatever still waits in the port is discarded: nothing that
 // arrived before the request can answer it, and a reply that stopped short would otherwise
-// shift every offset of the next one.
+// shift every offset of the next one. Bytes that arrive while no request waits (its reply has
+// been taken, or it has ended) are read and dropped, so a device that never stops talking
+// costs no memory.
 //
-// A reply is used only when it is this window's: its first byte is STX, its station digits are
-// those of the request and its letters are one of the window's commands. Anything else is
-// dropped unseen and the request goes on waiting, so it ends as one without a reply.
+// A reply is used only when it answers the latest request: its first byte is STX, its station
+// digits and command letters are those of the request; a late reply to a writer's other
+// command is no answer to its latest one. A fixed-length reply
+// must also end in ETX CR LF at its expected length and echo the addresses asked; bytes after
+// that end are no part of it. Anything else is dropped unseen and the request goes on waiting,
+// so it ends as one without a reply.
 //
-// The time-out measures silence on the line: until a reply is complete, every chunk re-arms
-// it, so long replies at slow baud rates arrive in time while a reply that never starts, or
-// stops part-way, still ends in one time-out.
+// The time-out measures silence from this window's reply: until it is complete, every chunk of
+// it re-arms the time-out, so long replies at slow baud rates arrive in time, while a reply
+// that never starts, stops part-way, or is drowned in another station's traffic still ends in
+// one time-out. A reply that arrives after its time-out is still taken.
+//
+// Each assembled or streamed reply has a ceiling, the most its kind can hold; one byte past it
+// ends the request and frees what was held. A request ends in at most one failure.
 class Exchange : public QObject
 {
     Q_OBJECT
 public:
     enum class Mode { FixedLength, Assembly, Streamed };
+
+    // The identification text and its frame fit well within this.
+    static constexpr qsizetype IdentificationCeiling = 1024;
 
     // The exchange lives as long as `port`, normally both children of the same window.
     explicit Exchange(SerialLink &port, QObject *parent = nullptr);
@@ -39,33 +48,35 @@ public:
     ResponseTimer &responseTimer() { return m_timer; }
     const ReplyAssembler &assembler() const { return m_assembler; }
 
-    // The command letters of every request this window sends, a writer's two among them;
-    // without them only the letters of the latest request are taken.
-    void setCommands(const QByteArrayList &commands) { m_commands = commands; }
-
     // Each returns false, sending nothing, when the port is not open.
-    bool sendFixedLength(const QByteArray &frame, int replyLength);
-    bool sendAssembled(const QByteArray &frame);
-    // The count restarts at 0 even when nothing can be sent.
-    bool sendCounted(const QByteArray &frame, std::optional<qint32> exactTotal = std::nullopt);
+    // `echoedAddresses`: how many four-digit address fields of the request (register last)
+    // the reply echoes from byte 11 on, five bytes apart.
+    bool sendFixedLength(const QByteArray &frame, int replyLength, int echoedAddresses = 0);
+    bool sendAssembled(const QByteArray &frame, qsizetype ceiling = IdentificationCeiling);
+    // The count restarts at 0 even when nothing can be sent. The exact total is the ceiling.
+    bool sendCounted(const QByteArray &frame, qint32 exactTotal);
     // Threshold 1, every chunk to chunkReceived; the window assembles and calls finish() once
-    // its reply is complete, which ends the wait.
-    bool sendStreamed(const QByteArray &frame);
-    void finish() { m_timer.stop(); }
+    // its reply is complete, which ends the wait. More than `ceiling` bytes end it too.
+    bool sendStreamed(const QByteArray &frame, qint64 ceiling);
+    void finish();
+
+    // Whether a request still waits for its reply.
+    bool waiting() const { return m_waiting; }
 
     // Whether a reply's header is that of a reply to the latest request.
     bool isOwnReply(QByteArrayView reply) const;
 
 signals:
-    // Fixed-length mode: every byte waiting once the reply length was reached.
+    // Fixed-length mode: the reply, its expected length.
     void blockReceived(const QByteArray &block);
-    // Assembly mode: after each chunk is stored.
+    // Assembly mode: after each chunk of this window's reply is stored.
     void chunkStored(qint32 receivedCount);
     // Assembly mode: the whole frame, STX to LF.
     void frameCompleted(const QByteArray &frame);
     // Streamed mode: each chunk as read.
     void chunkReceived(const QByteArray &chunk);
-    // No reply, or a reply that stopped part-way, for 1000 ms.
+    // No reply, or a reply that stopped part-way, for 1000 ms; or a reply past its ceiling.
+    // At most once per request.
     void timedOut();
 
 private:
@@ -73,13 +84,26 @@ private:
     // The port's notification that the threshold was reached: the bytes go to the mode's reader.
     void takeReceived();
     void onPartialArrival();
+    void onTimeout();
+    // Ends the request without its reply, telling so unless its time-out already did.
+    void fail();
+    // Whether `head`, as far as it goes, may begin a reply to the latest request.
+    bool mayBeOwnReply(QByteArrayView head) const;
+    bool isWholeFixedLengthReply(QByteArrayView block) const;
+    void takeAssembled(const QByteArray &chunk);
+    void takeStreamed(const QByteArray &chunk);
 
     SerialLink &m_port;
     ResponseTimer m_timer;
     ReplyAssembler m_assembler;
     Mode m_mode = Mode::FixedLength;
-    QByteArrayList m_commands;
-    // Bytes 1 to 6 of the latest request: station digits and command letters.
-    QByteArray m_station;
-    QByteArray m_command;
+    QByteArray m_request;
+    int m_replyLength = 0;
+    int m_echoedAddresses = 0;
+    qint64 m_ceiling = 0;
+    // Streamed: bytes since the request, and the first bytes of the reply begun since then.
+    qint64 m_streamedBytes = 0;
+    QByteArray m_streamHead;
+    bool m_waiting = false;
+    bool m_failed = false;
 };

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <limits>
+
 QByteArray digitField(qint64 value, int width)
 {
     // Beyond 19 digits the place value would overflow a qint64.
@@ -76,4 +78,11 @@ std::optional<qint32> numberFieldAt(QByteArrayView bytes, qsizetype offset, qsiz
     if (offset < 0 || length < 0 || offset > bytes.size() || length > bytes.size() - offset)
         return std::nullopt;
     return roundToInt32(readNumber(QString::fromLatin1(bytes.sliced(offset, length))));
+}
+
+qint32 countedBytes(qint32 count, qint64 bytes)
+{
+    const qint64 sum = qint64(count) + bytes;
+    return sum > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max()
+                                                    : static_cast<qint32>(sum);
 }

@@ -44,3 +44,7 @@ QByteArrayView commandEcho(QByteArrayView frame);
 // `length` characters from `offset` read as a number by the entry rule and rounded half to
 // even; nothing when the reply is too short to hold them.
 std::optional<qint32> numberFieldAt(QByteArrayView bytes, qsizetype offset, qsizetype length);
+
+// A received-byte count after `bytes` more: it stops at the largest count instead of
+// overflowing when a line never stops talking.
+qint32 countedBytes(qint32 count, qint64 bytes);

@@ -57,6 +57,11 @@ QByteArray QtSerialLink::readWaiting()
     return m_port.readAll();
 }
 
+QByteArray QtSerialLink::peekWaiting(qint64 maxBytes)
+{
+    return m_port.peek(maxBytes);
+}
+
 qint64 QtSerialLink::waitingCount() const
 {
     return m_port.bytesAvailable();
@@ -71,9 +76,11 @@ void QtSerialLink::discardWaiting()
 void QtSerialLink::onError(QSerialPort::SerialPortError error)
 {
     // A vanished device (USB adapter pulled, far end of a pseudo-terminal closed) keeps
-    // reporting read errors for as long as the port stays open, so it is closed at once.
+    // reporting read errors for as long as the port stays open, so it is closed at once; a
+    // write the device refused means nothing sent afterwards would arrive either.
     if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
-        error == QSerialPort::DeviceNotFoundError || error == QSerialPort::PermissionError) {
+        error == QSerialPort::WriteError || error == QSerialPort::DeviceNotFoundError ||
+        error == QSerialPort::PermissionError) {
         if (m_port.isOpen())
             deviceLost(QStringLiteral("%1: %2").arg(m_port.portName(), m_port.errorString()));
     }

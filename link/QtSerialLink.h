@@ -18,6 +18,7 @@ protected:
     bool isDeviceOpen() const override;
     bool writeBytes(const QByteArray &bytes, QString *reason) override;
     QByteArray readWaiting() override;
+    QByteArray peekWaiting(qint64 maxBytes) override;
     qint64 waitingCount() const override;
     void discardWaiting() override;
 

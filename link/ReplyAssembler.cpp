@@ -2,8 +2,6 @@
 
 #include "link/Frame.h"
 
-#include <limits>
-
 void ReplyAssembler::expect(Variant variant, std::optional<qint32> exactTotal)
 {
     m_variant = variant;
@@ -12,10 +10,21 @@ void ReplyAssembler::expect(Variant variant, std::optional<qint32> exactTotal)
     m_started = false;
 }
 
+void ReplyAssembler::drop()
+{
+    m_frame = QByteArray();
+    m_count = 0;
+    m_started = false;
+    m_plainComplete = false;
+}
+
 bool ReplyAssembler::take(QByteArrayView chunk)
 {
     const bool startsWithStx = !chunk.isEmpty() && chunk.front() == Frame::STX;
     const bool startsFrame = startsWithStx && (m_variant == Variant::Plain || m_count == 0);
+    // What follows a whole plain frame without a new STX is no part of any frame.
+    if (m_variant == Variant::Plain && m_plainComplete && !startsFrame)
+        return false;
     const qsizetype storedAt = startsFrame ? 0 : m_frame.size();
     if (startsFrame) {
         m_frame = chunk.toByteArray();
@@ -27,10 +36,7 @@ bool ReplyAssembler::take(QByteArrayView chunk)
         m_frame.append(chunk);
     }
     if (m_variant == Variant::Counted) {
-        // A line that never stops talking must not overflow the count.
-        const qint64 sum = qint64(m_count) + chunk.size();
-        m_count = sum > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max()
-                                                           : static_cast<qint32>(sum);
+        m_count = countedBytes(m_count, chunk.size());
     }
     if (m_variant == Variant::Plain) {
         // A frame ends at its first LF: bytes behind it in the same chunk, such as a second

@@ -8,7 +8,8 @@
 // Puts a reply together from the chunks the port delivers one notification at a time.
 //
 // Plain: a chunk that begins with STX starts a new frame, any other is appended; the frame ends
-// at its first LF, and once it has ended, nothing but a new STX chunk completes a frame again.
+// at its first LF, and once it has ended, nothing but a new STX chunk completes a frame again,
+// and nothing else is kept.
 // Counted: only a chunk that begins with STX while nothing has been counted since the request
 // starts a new frame, so STX bytes inside data never restart it; every chunk adds its length to
 // the count.
@@ -24,6 +25,10 @@ public:
     // Stores a chunk; true when the frame is complete with it.
     bool take(QByteArrayView chunk);
 
+    // Forgets the frame held and what was counted, as if nothing had come since expect().
+    void drop();
+
+    Variant variant() const { return m_variant; }
     const QByteArray &frame() const { return m_frame; }
     qint32 count() const { return m_count; }
     // Whether a chunk has started a frame since the last expect(): a frame left from an

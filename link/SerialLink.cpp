@@ -30,6 +30,11 @@ QByteArray SerialLink::input()
     return isDeviceOpen() ? readWaiting() : QByteArray();
 }
 
+QByteArray SerialLink::peekInput(qint64 maxBytes)
+{
+    return isDeviceOpen() ? peekWaiting(maxBytes) : QByteArray();
+}
+
 int SerialLink::inBufferCount() const
 {
     if (!isDeviceOpen())

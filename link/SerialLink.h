@@ -42,6 +42,8 @@ public:
     void setOutput(const QByteArray &bytes);
     // Every byte waiting, oldest first; the receive buffer is empty afterwards.
     QByteArray input();
+    // The first `maxBytes` waiting bytes, left waiting.
+    QByteArray peekInput(qint64 maxBytes);
     int inBufferCount() const;
     // Discards the waiting bytes (InBufferCount = 0).
     void clearInBuffer();
@@ -69,6 +71,7 @@ protected:
     // False, with the reason, when the device would not take every byte.
     virtual bool writeBytes(const QByteArray &bytes, QString *reason) = 0;
     virtual QByteArray readWaiting() = 0;
+    virtual QByteArray peekWaiting(qint64 maxBytes) = 0;
     virtual qint64 waitingCount() const = 0;
     virtual void discardWaiting() = 0;
 

@@ -76,7 +76,6 @@ RegisterWindowDescription patternBase(double firmwareVersion, const QString &pat
     d.boxes = {patternBox(patternCaption), registerBox(registerCaption)};
     d.readValueName = QStringLiteral("Label6");
     d.realValueName = QStringLiteral("Label7");
-    d.commands = {RpdCommand.letters};
     d.frames.readRequest = [](int stationId, std::span<const int> addresses) {
         return buildRpdRequest(stationId, addresses[0], addresses[1]);
     };
@@ -96,7 +95,6 @@ RegisterWindowDescription segmentBase(double firmwareVersion)
                registerBox(QStringLiteral("RegNo"))};
     d.readValueName = QStringLiteral("Label6");
     d.realValueName = QStringLiteral("Label7");
-    d.commands = {RsdCommand.letters};
     d.frames.readRequest = [](int stationId, std::span<const int> addresses) {
         return buildRsdRequest(stationId, addresses[0], addresses[1], addresses[2]);
     };
@@ -143,7 +141,6 @@ RegisterWindowDescription patternWriterDescription(double firmwareVersion)
     d.objectName = QStringLiteral("frmWPD");
     d.caption = QStringLiteral("WPD");
     d.oneReadCaption.clear();
-    d.commands << WpdCommand.letters;
     d.writes = true;
     d.frames.writeRequest = [](int stationId, std::span<const int> addresses, quint16 raw) {
         const quint16 words[] = {raw};
@@ -176,7 +173,6 @@ RegisterWindowDescription segmentWriterDescription(double firmwareVersion)
     RegisterWindowDescription d = segmentBase(firmwareVersion);
     d.objectName = QStringLiteral("frmWSD");
     d.caption = QStringLiteral("WSD");
-    d.commands << WsdCommand.letters;
     d.writes = true;
     d.frames.writeRequest = [](int stationId, std::span<const int> addresses, quint16 raw) {
         const quint16 words[] = {raw};

@@ -64,7 +64,8 @@ double RunParamWindow::selectorNumber() const
 void RunParamWindow::requestRegister(int registerNumber)
 {
     exchange().sendFixedLength(buildRrpRequest(linkSettings().stationId, registerNumber),
-                               rrpReplyLength(registerNumber, m_registerCount));
+                               rrpReplyLength(registerNumber, m_registerCount),
+                               RrpCommand.addressCount);
 }
 
 void RunParamWindow::showOneRegister(quint16 raw)

@@ -81,7 +81,7 @@ void frmWRP::onWrite()
         return;
     const std::array<quint16, 1> words = {static_cast<quint16>(raw)};
     exchange().sendFixedLength(buildWrpRequest(linkSettings().stationId, registerNumber, words),
-                               WrpReplyLength);
+                               WrpReplyLength, WrpCommand.addressCount);
 }
 
 void frmWRP::onBlockReceived(const QByteArray &reply)

@@ -13,6 +13,7 @@ qsizetype completeGroups(qsizetype bufferSize)
 {
     return bufferSize > FrameOverhead ? (bufferSize - FrameOverhead) / TextField::Size : 0;
 }
+
 } // namespace
 
 void TextReplyAssembler::start()
@@ -30,11 +31,11 @@ QList<TextReplyAssembler::Row> TextReplyAssembler::take(QByteArrayView chunk)
         m_buffer = chunk.toByteArray();
         m_parsedGroups = 0;
         m_begunSinceStart = true;
-        m_receivedBytes += static_cast<qint32>(chunk.size());
+        m_receivedBytes = countedBytes(m_receivedBytes, chunk.size());
     } else {
         m_buffer.append(chunk);
         if (endsInLf)
-            m_receivedBytes += static_cast<qint32>(chunk.size());
+            m_receivedBytes = countedBytes(m_receivedBytes, chunk.size());
     }
     if (!endsInLf)
         return {};

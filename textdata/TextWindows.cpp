@@ -46,7 +46,6 @@ RegisterWindowDescription textBase(double firmwareVersion)
     RegisterWindowDescription d;
     d.boxes = {registerBox()};
     d.hasRealValue = false;
-    d.commands = {RtdCommand.letters};
     // "Read" asks for one text only: the checks keep register 0, every text, from it.
     d.frames.readRequest = [](int stationId, std::span<const int> addresses) {
         return buildRtdRequest(stationId, addresses[0]);
@@ -75,7 +74,6 @@ RegisterWindowDescription textWriterDescription(double firmwareVersion)
     d.objectName = QStringLiteral("frmWTD");
     d.caption = QStringLiteral("WTD");
     d.oneReadCaption.clear();
-    d.commands << WtdCommand.letters;
     d.writes = true;
     d.frames.writeReplyLength = WtdReplyLength;
     d.writeValueMaxLength = static_cast<int>(TextField::Size);

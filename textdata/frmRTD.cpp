@@ -1,5 +1,6 @@
 #include "textdata/frmRTD.h"
 
+#include "link/FirmwareGates.h"
 #include "textdata/TextDataFrames.h"
 #include "textdata/TextField.h"
 #include "textdata/TextRegisters.h"
@@ -10,6 +11,10 @@
 namespace {
 // Often enough for the eye while a long reply arrives.
 constexpr int PendingRowsMs = 50;
+// More texts than the grid has rows are taken, the rows beyond left out, up to as many as any
+// firmware holds: the oldest, with the most pattern names.
+constexpr int AllTextsCeiling =
+    RtdCommand.replyLength(textRegisterCountFor(maxPatternNo(0)) * TextField::Size);
 } // namespace
 
 frmRTD::frmRTD(const LinkSettings &settings, QWidget *parent)
@@ -25,19 +30,14 @@ frmRTD::frmRTD(const LinkSettings &settings, QWidget *parent)
 
 void frmRTD::showBlock(const QByteArray &block)
 {
-    // The head of an all-text reply still on its way when "Read" was pressed is no answer to
-    // it: the read goes on waiting for its own text.
-    if (registerEcho(RtdCommand, block) == AllRegisters) {
-        exchange().responseTimer().start();
-        return;
-    }
     showOneText(readValueField(), block);
 }
 
 void frmRTD::requestAll()
 {
     m_assembler.start();
-    exchange().sendStreamed(buildRtdRequest(linkSettings().stationId, AllRegisters));
+    exchange().sendStreamed(buildRtdRequest(linkSettings().stationId, AllRegisters),
+                            AllTextsCeiling);
 }
 
 void frmRTD::takeChunk(const QByteArray &chunk)

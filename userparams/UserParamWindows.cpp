@@ -16,7 +16,6 @@ RegisterWindowDescription userParamBase(double firmwareVersion, const QString &i
     const int count = userParamCount(firmwareVersion);
     RegisterWindowDescription d;
     d.boxes = {{QStringLiteral("txtRegNo"), QStringLiteral("RegNo"), initialRegister, 0}};
-    d.commands = {RupCommand.letters};
     d.frames.readRequest = [](int stationId, std::span<const int> addresses) {
         return buildRupRequest(stationId, addresses[0]);
     };
@@ -74,7 +73,6 @@ RegisterWindowDescription userParamWriterDescription(double firmwareVersion)
     RegisterWindowDescription d = userParamBase(firmwareVersion, QStringLiteral("1"));
     d.objectName = QStringLiteral("frmWUP");
     d.caption = QStringLiteral("WUP");
-    d.commands << WupCommand.letters;
     d.writes = true;
     d.frames.writeRequest = [](int stationId, std::span<const int> addresses, quint16 raw) {
         return buildWupRequest(stationId, addresses[0], raw);

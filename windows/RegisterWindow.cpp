@@ -38,7 +38,6 @@ RegisterWindow::RegisterWindow(const LinkSettings &settings, QWidget *parent,
 {
     setObjectName(m_description.objectName);
     setWindowTitle(m_description.caption);
-    exchange().setCommands(m_description.commands);
     setDiscardAfterTimeout(m_description.discardAfterTimeout);
 
     auto *layout = new QVBoxLayout(this);
@@ -223,7 +222,7 @@ void RegisterWindow::onRead()
     const QList<int> fields = addresses();
     const RegisterFrames &frames = m_description.frames;
     exchange().sendFixedLength(frames.readRequest(linkSettings().stationId, fields),
-                               frames.readReplyLength(fields.last()));
+                               frames.readReplyLength(fields.last()), int(fields.size()));
 }
 
 void RegisterWindow::onAllRead()
@@ -235,17 +234,20 @@ void RegisterWindow::onAllRead()
 void RegisterWindow::requestAll()
 {
     const RegisterFrames &frames = m_description.frames;
+    const QList<int> fields = addresses(AllRegisters);
     exchange().sendFixedLength(
-        frames.readRequest(linkSettings().stationId, addresses(AllRegisters)),
-        frames.readReplyLength(AllRegisters));
+        frames.readRequest(linkSettings().stationId, fields), frames.readReplyLength(AllRegisters),
+        int(fields.size()));
 }
 
 void RegisterWindow::onWrite()
 {
     if (!passes(m_description.readChecks))
         return;
-    if (const std::optional<QByteArray> request = writeRequest(addresses()))
-        exchange().sendFixedLength(*request, m_description.frames.writeReplyLength);
+    const QList<int> fields = addresses();
+    if (const std::optional<QByteArray> request = writeRequest(fields))
+        exchange().sendFixedLength(*request, m_description.frames.writeReplyLength,
+                                   int(fields.size()));
 }
 
 std::optional<QByteArray> RegisterWindow::writeRequest(const QList<int> &addresses)

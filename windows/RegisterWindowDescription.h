@@ -101,8 +101,6 @@ struct RegisterWindowDescription
     // "Close" to the right of the boxes above the frames instead of across the bottom.
     bool closeAtTop = false;
 
-    // The letters of every request the window sends; a reply with others is not its own.
-    QByteArrayList commands;
     RegisterFrames frames;
     // Checks for "Read", and for "Write" in a writing window.
     QList<BoxCheck> readChecks;

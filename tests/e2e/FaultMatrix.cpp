@@ -46,8 +46,9 @@ const QString HangUp = QStringLiteral("hang-up mid-reply");
 
 // Bytes after the last one before the line counts as quiet again.
 constexpr int QuietMs = 200;
-// A lost port is watched a while longer: a dead line polled in a loop would show here.
-constexpr int LostWatchMs = 500;
+// A lost port is watched a while longer: a dead line polled in a loop, or a time-out left
+// running after the loss, would show here.
+constexpr int LostWatchMs = 1500;
 
 QString faultLine(const QString &tag, const CommandForm &form)
 {
@@ -78,8 +79,10 @@ QString faultLine(const QString &tag, const CommandForm &form)
 
 Due dueFor(const QString &tag, const CommandForm &form)
 {
+    // A write's acknowledgement carries no data: LF and STX fall into its echo of the register,
+    // and an acknowledgement that echoes another register answers no write.
     if (tag == StxLfInData)
-        return Due::AsSent;
+        return form.isWrite() ? Due::Dropped : Due::AsSent;
     if (tag == OneBytePerChunk)
         return Due::Shown;
     // Two replies back to back are one reply of twice the length: a reply read by its length

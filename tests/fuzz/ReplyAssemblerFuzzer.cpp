@@ -40,11 +40,10 @@ struct Model
                 frame.clear();
                 ended = false;
             }
-            // What follows a whole frame without a new STX is kept but completes nothing.
-            if (ended) {
-                frame += chunk;
+            // What follows a whole frame without a new STX is not kept: the frame is never
+            // longer than it was at its LF.
+            if (ended)
                 return false;
-            }
             // Bytes up to and with the first LF belong to the frame; the rest never do.
             const std::size_t lf = chunk.find('\n');
             frame += chunk.substr(0, lf == std::string::npos ? chunk.size() : lf + 1);

@@ -29,6 +29,15 @@ private slots:
     void assembledFrameFromAnotherStationIsDropped();
     void frameLeftFromAnEarlierRequestIsNoReply();
     void lostPortEndsTheWaitWithoutATimeout();
+    void foreignPartialArrivalsDoNotRearm_data();
+    void foreignPartialArrivalsDoNotRearm();
+    void bytesWhileNoRequestWaitsAreDropped();
+    void replyPastItsCeilingEndsTheRequestOnce_data();
+    void replyPastItsCeilingEndsTheRequestOnce();
+    void ceilingAfterATimeoutAddsNoMessage();
+    void foreignTrafficDoesNotKeepARequestAlive_data();
+    void foreignTrafficDoesNotKeepARequestAlive();
+    void foreignFrameBeforeACountedReplyIsForgotten();
     void failedWriteLosesThePort();
 
 private:
@@ -75,27 +84,50 @@ void ExchangeTest::fixedLengthWaitsForTheWholeReply()
     QCOMPARE(reply.size(), 21);
     m_port->deliver(reply.left(20));
     QCOMPARE(blocks.count(), 0);
-    // The block is every waiting byte, a following reply's first bytes included.
+    // The block is the reply; bytes behind its end are no part of it.
     m_port->deliver(reply.right(1) + "\x02");
     QCOMPARE(blocks.count(), 1);
-    QCOMPARE(blocks[0][0].toByteArray(), reply + "\x02");
+    QCOMPARE(blocks[0][0].toByteArray(), reply);
     QVERIFY(!m_exchange->responseTimer().isActive());
 }
 
 void ExchangeTest::partialArrivalsRearmTheTimeout()
 {
-    m_exchange->sendFixedLength("req", 1043);
+    m_exchange->sendFixedLength(buildRequestFrame(1, "RUP", {digitField(0, 4)}), 1043, 1);
     QTRY_VERIFY(m_exchange->responseTimer().remainingTime() < 700);
-    m_port->deliver(QByteArray(100, 'x'));
+    m_port->deliver("\x02"
+                    "001RUP" +
+                    QByteArray(100, 'x'));
     QVERIFY(m_exchange->responseTimer().remainingTime() > 900);
+}
+
+void ExchangeTest::foreignPartialArrivalsDoNotRearm_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("another station") << QByteArray("\x02"
+                                                   "002RUP,OK,0000");
+    QTest::newRow("another command") << QByteArray("\x02"
+                                                   "001RPD,OK,0000");
+    QTest::newRow("noise") << QByteArray(100, 'x');
+}
+
+void ExchangeTest::foreignPartialArrivalsDoNotRearm()
+{
+    QFETCH(QByteArray, bytes);
+    m_exchange->sendFixedLength(buildRequestFrame(1, "RUP", {digitField(0, 4)}), 1043, 1);
+    QTRY_VERIFY(m_exchange->responseTimer().remainingTime() < 700);
+    m_port->deliver(bytes);
+    QVERIFY(m_exchange->responseTimer().remainingTime() < 700);
 }
 
 void ExchangeTest::silenceEndsInExactlyOneTimeout()
 {
     QSignalSpy timeouts(m_exchange, &Exchange::timedOut);
-    m_exchange->sendFixedLength("req", 21);
+    m_exchange->sendFixedLength(buildRequestFrame(1, "RRP", {digitField(10, 4)}), 21, 1);
     QTRY_VERIFY(m_exchange->responseTimer().remainingTime() < 600);
-    m_port->deliver(QByteArray(10, 'x'));
+    const QByteArray head("\x02"
+                          "001RRP,OK");
+    m_port->deliver(head);
     QElapsedTimer sinceLastByte;
     sinceLastByte.start();
     QVERIFY(timeouts.wait(5000));
@@ -103,7 +135,7 @@ void ExchangeTest::silenceEndsInExactlyOneTimeout()
     QTest::qWait(200);
     QCOMPARE(timeouts.count(), 1);
     // The short reply stays waiting, in front of whatever comes next.
-    QCOMPARE(m_port->waiting(), QByteArray(10, 'x'));
+    QCOMPARE(m_port->waiting(), head);
 }
 
 void ExchangeTest::noReplyTimesOutOnce()
@@ -148,6 +180,7 @@ void ExchangeTest::countedReportsProgressAndCompletesAtItsTotal()
 {
     QSignalSpy progress(m_exchange, &Exchange::chunkStored);
     QSignalSpy frames(m_exchange, &Exchange::frameCompleted);
+    QSignalSpy failures(m_exchange, &Exchange::timedOut);
     const QByteArray request = buildRequestFrame(1, "RCS");
     m_exchange->sendCounted(request, 30);
     const QByteArray head = "\x02"
@@ -155,13 +188,13 @@ void ExchangeTest::countedReportsProgressAndCompletesAtItsTotal()
     m_port->deliver(head + QByteArray(3, 'a') + "\n");
     m_port->deliver(QByteArray("\x02") + QByteArray(9, 'b'));
     m_port->deliver(QByteArray(7, 'c') + "\x03\r\n");
-    QCOMPARE(progress.count(), 3);
+    QCOMPARE(progress.count(), 2);
     QCOMPARE(progress[0][0].toInt(), 11);
     QCOMPARE(progress[1][0].toInt(), 21);
-    QCOMPARE(progress[2][0].toInt(), 31);
-    // Past its total the capture never completes, and its silence will end in a time-out.
+    // Past its total the capture never completes: it ends there and then, in one failure.
     QCOMPARE(frames.count(), 0);
-    QVERIFY(m_exchange->responseTimer().isActive());
+    QCOMPARE(failures.count(), 1);
+    QVERIFY(!m_exchange->responseTimer().isActive());
 
     m_exchange->sendCounted(request, 31);
     QCOMPARE(m_exchange->assembler().count(), 0);
@@ -175,7 +208,7 @@ void ExchangeTest::closedPortSendsNothing()
     m_port->setPortOpen(false);
     QVERIFY(!m_exchange->sendFixedLength("req", 21));
     QVERIFY(!m_exchange->sendAssembled("req"));
-    QVERIFY(!m_exchange->sendStreamed("req"));
+    QVERIFY(!m_exchange->sendStreamed("req", 100));
     QVERIFY(m_port->written().isEmpty());
     QVERIFY(!m_exchange->responseTimer().isActive());
 }
@@ -220,10 +253,11 @@ void ExchangeTest::onlyThisWindowsRepliesAreUsed_data()
                                        "485RRP,OK," +
                                        tail)
                          << true;
+    // A late reply to a writer's other request answers nothing it waits for now.
     QTest::newRow("the writer's other command") << QByteArray("\x02"
                                                               "485WRP,OK," +
                                                               tail)
-                                                << true;
+                                                << false;
     QTest::newRow("noise before STX") << QByteArray("noise\x02"
                                                     "485RRP,OK," +
                                                     tail)
@@ -239,11 +273,21 @@ void ExchangeTest::onlyThisWindowsRepliesAreUsed_data()
     QTest::newRow("too short for a header") << QByteArray("\x02"
                                                           "485RR")
                                             << false;
-    // Only the header is tested: a longer reply keeps working.
+    // A longer reply keeps working: its end is looked for at the expected length.
     QTest::newRow("longer than expected") << QByteArray("\x02"
                                                         "485RRP,OK," +
                                                         tail + "extra")
                                           << true;
+    QTest::newRow("cut after 12 bytes, then noise") << QByteArray("\x02"
+                                                                  "485RRP,OK,0" +
+                                                                  QByteArray(9, 'n'))
+                                                    << false;
+    QTest::newRow("no ETX CR LF at its end") << QByteArray("\x02"
+                                                           "485RRP,OK,0010,\x30\xD4\x03\r\x02")
+                                             << false;
+    QTest::newRow("for another register") << QByteArray("\x02"
+                                                        "485RRP,OK,0011,\x30\xD4\x03\r\n")
+                                          << false;
 }
 
 void ExchangeTest::onlyThisWindowsRepliesAreUsed()
@@ -251,10 +295,11 @@ void ExchangeTest::onlyThisWindowsRepliesAreUsed()
     QFETCH(QByteArray, reply);
     QFETCH(bool, used);
     QSignalSpy blocks(m_exchange, &Exchange::blockReceived);
-    m_exchange->setCommands({"RRP", "WRP"});
-    m_exchange->sendFixedLength(buildRequestFrame(485, "RRP", {digitField(10, 4)}), 7);
+    m_exchange->sendFixedLength(buildRequestFrame(485, "RRP", {digitField(10, 4)}), 21, 1);
     m_port->deliver(reply);
     QCOMPARE(blocks.count(), used ? 1 : 0);
+    if (used)
+        QCOMPARE(blocks[0][0].toByteArray(), reply.first(21));
     // A dropped reply leaves the request waiting, to end as one without a reply.
     QCOMPARE(m_exchange->responseTimer().isActive(), !used);
 }
@@ -308,6 +353,141 @@ void ExchangeTest::failedWriteLosesThePort()
     QVERIFY(!m_port->portOpen());
     QCOMPARE(m_port->errorString(), QStringLiteral("Input/output error"));
     QVERIFY(!m_exchange->responseTimer().isActive());
+}
+
+void ExchangeTest::bytesWhileNoRequestWaitsAreDropped()
+{
+    QSignalSpy frames(m_exchange, &Exchange::frameCompleted);
+    QSignalSpy chunks(m_exchange, &Exchange::chunkReceived);
+    const QByteArray who("\x02"
+                         "001WHO,OK,V\x03\r\n");
+    m_exchange->sendAssembled(buildRequestFrame(1, "WHO"));
+    m_port->deliver(who);
+    QCOMPARE(frames.count(), 1);
+    // A device that keeps talking after its reply: nothing of it is kept.
+    for (int i = 0; i < 2000; ++i)
+        m_port->deliver(QByteArray(1000, 'z'));
+    QCOMPARE(m_exchange->assembler().frame(), who);
+    QVERIFY(m_port->waiting().isEmpty());
+
+    m_exchange->sendStreamed(buildRequestFrame(1, "RTD", {digitField(0, 4)}), 100);
+    m_port->deliver("\x02"
+                    "001RTD");
+    m_exchange->finish();
+    m_port->deliver("more");
+    QCOMPARE(chunks.count(), 1);
+}
+
+void ExchangeTest::replyPastItsCeilingEndsTheRequestOnce_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<int>("ceiling");
+    QTest::newRow("identification") << int(Exchange::Mode::Assembly)
+                                    << QByteArray("\x02"
+                                                  "001WHO,OK,")
+                                    << int(Exchange::IdentificationCeiling);
+    QTest::newRow("identification, no STX") << int(Exchange::Mode::Assembly) << QByteArray("zz")
+                                            << int(Exchange::IdentificationCeiling);
+    QTest::newRow("capture") << -1
+                             << QByteArray("\x02"
+                                           "001RCS,OK,")
+                             << 5000;
+    QTest::newRow("all texts") << int(Exchange::Mode::Streamed)
+                               << QByteArray("\x02"
+                                             "001RTD,OK,0000,")
+                               << 3238;
+}
+
+void ExchangeTest::replyPastItsCeilingEndsTheRequestOnce()
+{
+    QFETCH(int, mode);
+    QFETCH(QByteArray, head);
+    QFETCH(int, ceiling);
+    QSignalSpy failures(m_exchange, &Exchange::timedOut);
+    QSignalSpy chunks(m_exchange, &Exchange::chunkReceived);
+    if (mode == int(Exchange::Mode::Assembly))
+        m_exchange->sendAssembled(buildRequestFrame(1, "WHO"));
+    else if (mode == int(Exchange::Mode::Streamed))
+        m_exchange->sendStreamed(buildRequestFrame(1, "RTD", {digitField(0, 4)}), ceiling);
+    else
+        m_exchange->sendCounted(buildRequestFrame(1, "RCS"), ceiling);
+    m_port->deliver(head);
+    // Up to the ceiling the reply is still taken...
+    m_port->deliver(QByteArray(ceiling - head.size(), 'd'));
+    QCOMPARE(failures.count(), 0);
+    QVERIFY(m_exchange->waiting());
+    // ...one byte more ends it, at once, and frees what was held.
+    m_port->deliver("d");
+    QCOMPARE(failures.count(), 1);
+    QVERIFY(!m_exchange->waiting());
+    QVERIFY(!m_exchange->responseTimer().isActive());
+    QVERIFY(m_exchange->assembler().frame().isEmpty());
+    const qsizetype streamedChunks = chunks.count();
+    m_port->deliver(QByteArray(5000, 'd') + "\x03\r\n");
+    QTest::qWait(1100);
+    QCOMPARE(failures.count(), 1);
+    QCOMPARE(chunks.count(), streamedChunks);
+    QVERIFY(m_exchange->assembler().frame().isEmpty());
+}
+
+void ExchangeTest::ceilingAfterATimeoutAddsNoMessage()
+{
+    QSignalSpy failures(m_exchange, &Exchange::timedOut);
+    m_exchange->sendAssembled(buildRequestFrame(1, "WHO"));
+    QVERIFY(failures.wait(5000));
+    m_port->deliver("\x02"
+                    "001WHO" +
+                    QByteArray(2000, 'd'));
+    QCOMPARE(failures.count(), 1);
+    QVERIFY(!m_exchange->waiting());
+    QVERIFY(m_exchange->assembler().frame().isEmpty());
+}
+
+void ExchangeTest::foreignTrafficDoesNotKeepARequestAlive_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("fixed-length") << int(Exchange::Mode::FixedLength);
+    QTest::newRow("assembly") << int(Exchange::Mode::Assembly);
+    QTest::newRow("counted") << -1;
+    QTest::newRow("streamed") << int(Exchange::Mode::Streamed);
+}
+
+void ExchangeTest::foreignTrafficDoesNotKeepARequestAlive()
+{
+    QFETCH(int, mode);
+    QSignalSpy failures(m_exchange, &Exchange::timedOut);
+    const QByteArray request = buildRequestFrame(1, "RUP", {digitField(0, 4)});
+    if (mode == int(Exchange::Mode::FixedLength))
+        m_exchange->sendFixedLength(request, 1043, 1);
+    else if (mode == int(Exchange::Mode::Assembly))
+        m_exchange->sendAssembled(request);
+    else if (mode == int(Exchange::Mode::Streamed))
+        m_exchange->sendStreamed(request, 100000);
+    else
+        m_exchange->sendCounted(request, 1043);
+    // Another station's 16-byte frames, one every 400 ms.
+    const QByteArray foreign("\x02"
+                             "002RUP,NG,01\x03\r\n");
+    for (int i = 0; i < 4; ++i) {
+        QTest::qWait(400);
+        m_port->deliver(foreign);
+    }
+    QCOMPARE(failures.count(), 1);
+}
+
+void ExchangeTest::foreignFrameBeforeACountedReplyIsForgotten()
+{
+    QSignalSpy frames(m_exchange, &Exchange::frameCompleted);
+    m_exchange->sendCounted(buildRequestFrame(1, "RCS"), 20);
+    m_port->deliver("\x02"
+                    "002RCS,NG,01\x03\r\n");
+    const QByteArray reply = "\x02"
+                             "001RCS,OK," +
+                             QByteArray(6, 'p') + "\x03\r\n";
+    m_port->deliver(reply);
+    QCOMPARE(frames.count(), 1);
+    QCOMPARE(frames[0][0].toByteArray(), reply);
 }
 
 QTEST_GUILESS_MAIN(ExchangeTest)

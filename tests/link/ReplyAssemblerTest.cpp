@@ -120,9 +120,12 @@ void ReplyAssemblerTest::frameSurvivesBetweenRequests()
     assembler.expect(Variant::Plain);
     QVERIFY(assembler.take(whoReply()));
     assembler.expect(Variant::Plain);
-    // A continuation without STX joins the old frame rather than a fresh one.
+    // What follows a whole frame without STX completes nothing and is not kept: a device
+    // that keeps talking costs no memory.
     QVERIFY(!assembler.take("more"));
-    QCOMPARE(assembler.frame(), whoReply() + "more");
+    QCOMPARE(assembler.frame(), whoReply());
+    QVERIFY(!assembler.take(QByteArray(100000, 'm') + "\n"));
+    QCOMPARE(assembler.frame(), whoReply());
 }
 
 void ReplyAssemblerTest::plainFrameCompletesOnce()

@@ -154,9 +154,11 @@ void frmRCSTest::tooManyBytesNeverCompleteAndReadStartsAfresh()
     // One stray byte in the middle: the LF that should end the reply comes at 76815.
     f.deliver(frame.left(40000));
     f.deliver(QByteArray(1, 'x'));
+    // One byte past the total ends the capture there and then, with one message.
     f.deliver(frame.mid(40000));
-    QCOMPARE(f.progress(), 100);
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("Communication Error.")});
     QVERIFY(!QFile::exists(f.filePath()));
+    f.messages.clear();
 
     f.read();
     QCOMPARE(f.progress(), 0);

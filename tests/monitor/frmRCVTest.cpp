@@ -216,7 +216,8 @@ void frmRCVTest::shortReplyClearsTheRowsItDoesNotCarry_data()
     QTest::addColumn<QByteArray>("block");
     QTest::newRow("49-byte reply") << reply(ShortReplyFields);
     // Bytes beyond the reply belong to whatever comes next and are not shown.
-    QTest::newRow("more bytes than the reply") << reply(int(std::size(LongReply)));
+    QTest::newRow("more bytes than the reply")
+        << reply(ShortReplyFields) + reply(int(std::size(LongReply))).first(10);
 }
 
 void frmRCVTest::shortReplyClearsTheRowsItDoesNotCarry()

@@ -435,13 +435,12 @@ void PatternWindowsTest::oneRegisterReply_data()
                                 << "cmdRead"
                                 << "1" << rpdReply("0001", {7}) << "7"
                                 << "7";
-    // A whole pattern's length does not make a whole pattern: the echo decides, and only the
-    // first word is read.
-    QTest::newRow("RPD, 186 bytes, echo not 0000")
-        << "RPD"
-        << "cmdAllRead"
-        << "8" << rpdReply("0008", rowWords(81)) << "1001"
-        << "0.1";
+    // A whole pattern's length does not make a whole pattern: a reply that does not echo the
+    // register asked (0000, all of them) answers nothing, and nothing is shown.
+    QTest::newRow("RPD, 186 bytes, echo not 0000") << "RPD"
+                                                   << "cmdAllRead"
+                                                   << "8" << rpdReply("0008", rowWords(81)) << ""
+                                                   << "";
     QTest::newRow("WPD, start temperature") << "WPD"
                                             << "cmdRead"
                                             << "8" << rpdReply("0008", {0}) << "0"
@@ -511,13 +510,11 @@ void PatternWindowsTest::replyShorterThanItsEchoSays()
     frmRPD w(LinkSettings{});
     setText(w, "Text2", QStringLiteral("8"));
     click(w, QStringLiteral("cmdRead"));
-    // 26 bytes that claim the whole pattern: only the word that arrived is taken, the trailer
-    // is no register's.
+    // 26 bytes that claim the whole pattern answer no read of register 8: nothing is taken.
     const QByteArray reply = rpdReply("0000", {1234});
     QCOMPARE(reply.size(), 26);
     fakes.last()->deliver(reply);
-    QCOMPARE(cell(w, 1, 1), QStringLiteral("1234"));
-    for (int r = 2; r <= 81; ++r)
+    for (int r = 1; r <= 81; ++r)
         QVERIFY(cell(w, r, 1).isEmpty());
     QVERIFY(text(w, "Label6").isEmpty());
     QVERIFY(messages.texts().isEmpty());

@@ -417,11 +417,12 @@ void SegmentWindowsTest::oneRegisterReply_data()
                                             << "cmdRead"
                                             << "4" << rsdReply("0004", {1230}) << "1230"
                                             << "1230";
-    // The echo decides, not the length: only the first word is read.
+    // The length does not make a reply to "All Read": one that echoes another register is
+    // no answer, and nothing is shown.
     QTest::newRow("RSD, 87 bytes, echo not 0000") << "RSD"
                                                   << "cmdAllRead"
-                                                  << "2" << rsdReply("0002", rowWords(29)) << "1001"
-                                                  << "100.1";
+                                                  << "2" << rsdReply("0002", rowWords(29)) << ""
+                                                  << "";
     QTest::newRow("WSD, humidity") << "WSD"
                                    << "cmdRead"
                                    << "2" << rsdReply("0002", {655}) << "655"

@@ -32,8 +32,8 @@ private slots:
     void emptySelectorIsRefused();
     void closedPortSendsNothing();
     void noReplyLeavesTheFieldsEmpty();
-    void replyCutShortFillsOnlyWhatArrived_data();
-    void replyCutShortFillsOnlyWhatArrived();
+    void replyToAnotherRequestFillsNothing_data();
+    void replyToAnotherRequestFillsNothing();
 
 private:
     static QLabel *rowRead(QWidget &w, int r)
@@ -305,22 +305,19 @@ void frmRRPTest::noReplyLeavesTheFieldsEmpty()
     QVERIFY(child<QLabel>(window, QStringLiteral("lblRealValue"))->text().isEmpty());
 }
 
-void frmRRPTest::replyCutShortFillsOnlyWhatArrived_data()
+void frmRRPTest::replyToAnotherRequestFillsNothing_data()
 {
     QTest::addColumn<int>("arrived");
-    QTest::addColumn<int>("filledRows");
-    // The last three bytes of what was read could be a trailer, never a register's word.
-    QTest::newRow("21 bytes") << 21 << 1;
-    QTest::newRow("30 bytes") << 30 << 5;
-    QTest::newRow("47 bytes") << 47 << 14;
-    QTest::newRow("50 bytes") << 50 << 15;
-    QTest::newRow("51 bytes, the whole reply") << 51 << 16;
+    QTest::newRow("21 bytes") << 21;
+    QTest::newRow("30 bytes") << 30;
+    QTest::newRow("47 bytes") << 47;
+    QTest::newRow("50 bytes") << 50;
+    QTest::newRow("51 bytes, the whole reply") << 51;
 }
 
-void frmRRPTest::replyCutShortFillsOnlyWhatArrived()
+void frmRRPTest::replyToAnotherRequestFillsNothing()
 {
     QFETCH(int, arrived);
-    QFETCH(int, filledRows);
     FakeSerialLinks fakes;
     MessageRecorder messages;
     LinkSettings settings;
@@ -329,18 +326,15 @@ void frmRRPTest::replyCutShortFillsOnlyWhatArrived()
     fakes.last()->deliver(rrpReply("0000", QList<quint16>(16, 7)));
 
     // "All Read" again, then "Read" while the newer all-register reply is still arriving: its
-    // first bytes satisfy the one-register threshold and are read as what they are, up to
-    // what could be their trailer.
+    // first bytes satisfy the one-register threshold but are no reply to register 10, so
+    // nothing is taken from them.
     click(window, "cmdAllRead");
     typeRegister(window, QStringLiteral("10"));
     click(window, "cmdRead");
     QCOMPARE(fakes.last()->rThreshold(), 21);
     fakes.last()->deliver(rrpReply("0000", rowWords(16)).first(arrived));
-    for (int r = 1; r <= 16; ++r) {
-        const bool filled = r <= filledRows;
-        QCOMPARE(rowRead(window, r)->text(),
-                 filled ? QString::number(1000 * r + r) : QStringLiteral("7"));
-    }
+    for (int r = 1; r <= 16; ++r)
+        QCOMPARE(rowRead(window, r)->text(), QStringLiteral("7"));
     QVERIFY(child<QLabel>(window, QStringLiteral("lblReadValue"))->text().isEmpty());
     QVERIFY(messages.texts().isEmpty());
 }

@@ -38,6 +38,7 @@ protected:
     bool isDeviceOpen() const override { return m_open; }
     bool writeBytes(const QByteArray &bytes, QString *reason) override;
     QByteArray readWaiting() override;
+    QByteArray peekWaiting(qint64 maxBytes) override { return m_waiting.left(maxBytes); }
     qint64 waitingCount() const override { return m_waiting.size(); }
     void discardWaiting() override;
 
