@@ -3,12 +3,45 @@
 #include "link/ProgramFolder.h"
 #include "monitor/DisplayCapture.h"
 
-#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
-QString fileErrorMessage(const QFile &file)
+QString fileErrorMessage(const QFileDevice &file)
 {
     return QStringLiteral("[%1] %2").arg(QString::number(int(file.error())), file.errorString());
+}
+
+// A write may take part of the bytes; the next one then says why it could take no more.
+bool writeAll(QFileDevice &file, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const qint64 written = file.write(bytes.data(), bytes.size());
+        if (written <= 0)
+            return false;
+        bytes = bytes.sliced(written);
+    }
+    return true;
+}
+
+// Written bytes reach the disk before the file takes the old one's place, so that a power cut
+// leaves one picture or the other, never a cut one.
+bool syncToDisk(QFileDevice &file)
+{
+#ifdef Q_OS_WIN
+    return ::_commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
 }
 } // namespace
 
@@ -19,21 +52,35 @@ QString captureFilePath()
 
 std::optional<QString> writeCaptureFile(const QString &path, QByteArrayView pixels)
 {
-    QFile file(path);
-    if (file.exists() && !file.remove())
-        return fileErrorMessage(file);
-    if (!file.open(QIODevice::WriteOnly))
-        return fileErrorMessage(file);
+    // A new file of its own in the same folder, made exclusively (never through a link that
+    // stands in its name), takes the old one's place only once it is whole.
+    QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.DispScr-XXXXXX.tmp"));
+    if (!file.open())
+        return QStringLiteral("[%1] %2").arg(QString::number(int(QFileDevice::OpenError)),
+                                             file.errorString());
     const QByteArray header = bitmapFileHeader();
     const QByteArray data = bitmapPixelData(pixels);
-    if (file.write(header) != header.size() || file.write(data) != data.size()) {
-        const QString message = fileErrorMessage(file);
-        file.close();
-        return message;
+    if (!writeAll(file, header) || !writeAll(file, data) || !file.flush())
+        return fileErrorMessage(file);
+    if (!syncToDisk(file)) {
+        const std::error_code reason(errno, std::generic_category());
+        return QStringLiteral("[%1] %2").arg(QString::number(int(QFileDevice::WriteError)),
+                                             QString::fromStdString(reason.message()));
     }
-    // Buffered bytes reach the disk only here, so a full disk shows up at the close.
+    // Readable by all, as any file the program makes.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
     file.close();
     if (file.error() != QFileDevice::NoError)
         return fileErrorMessage(file);
+    // Replaces the old file, or a link in its place, not what a link points to.
+    std::error_code failed;
+    std::filesystem::rename(std::filesystem::path(file.fileName().toStdU16String()),
+                            std::filesystem::path(path.toStdU16String()), failed);
+    if (failed)
+        return QStringLiteral("[%1] %2").arg(QString::number(int(QFileDevice::RenameError)),
+                                             QString::fromStdString(failed.message()));
+    // The file is the picture now: it stays.
+    file.setAutoRemove(false);
     return std::nullopt;
 }

@@ -8,6 +8,10 @@
 #include <QStringDecoder>
 
 namespace {
+// A name list is a few tens of kilobytes, its lines a few dozen bytes.
+constexpr qint64 MaxListBytes = 1024 * 1024;
+constexpr qsizetype MaxLineBytes = 4096;
+
 // The line without "\n" or "\r\n".
 QByteArrayView withoutLineEnd(QByteArrayView line)
 {
@@ -47,21 +51,49 @@ UserParamCatalogLoad loadUserParamCatalogFile(const QString &filePath, int count
     load.catalog.resize(qMax(count, 0));
     const QString name = QFileInfo(filePath).fileName();
 
+    // A pipe would block the program for good and a device never ends, so only a regular file
+    // (or a link to one) is opened; a missing file or a folder gets the system's reason.
+    const QFileInfo info(filePath);
+    if (info.exists() && !info.isFile() && !info.isDir()) {
+        load.problem = QStringLiteral("%1: not a regular file").arg(name);
+        return load;
+    }
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
         load.problem = QStringLiteral("%1: %2").arg(name, file.errorString());
         return load;
     }
+    if (file.size() > MaxListBytes) {
+        load.problem = QStringLiteral("%1: larger than %2 bytes").arg(name).arg(MaxListBytes);
+        return load;
+    }
+    const QByteArray all = file.read(MaxListBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        load.problem = QStringLiteral("%1: %2").arg(name, file.errorString());
+        return load;
+    }
+    // The file may have grown since its size was read.
+    if (all.size() > MaxListBytes) {
+        load.problem = QStringLiteral("%1: larger than %2 bytes").arg(name).arg(MaxListBytes);
+        return load;
+    }
+    qsizetype at = 0;
     for (int r = 1; r <= count; ++r) {
-        const QByteArray bytes = file.readLine();
-        if (bytes.isEmpty()) {
-            load.problem =
-                file.error() != QFileDevice::NoError
-                    ? QStringLiteral("%1: %2").arg(name, file.errorString())
-                    : QStringLiteral("%1: %2 of %3 lines").arg(name).arg(r - 1).arg(count);
+        if (at >= all.size()) {
+            load.problem = QStringLiteral("%1: %2 of %3 lines").arg(name).arg(r - 1).arg(count);
             return load;
         }
-        QByteArrayView line = withoutLineEnd(bytes);
+        const qsizetype lf = all.indexOf('\n', at);
+        const qsizetype end = lf < 0 ? all.size() : lf + 1;
+        QByteArrayView line = withoutLineEnd(QByteArrayView(all).sliced(at, end - at));
+        at = end;
+        if (line.size() > MaxLineBytes) {
+            load.problem = QStringLiteral("%1: line %2 is longer than %3 bytes")
+                               .arg(name)
+                               .arg(r)
+                               .arg(MaxLineBytes);
+            return load;
+        }
         // Editors on Windows may put a byte order mark before the first line.
         if (r == 1 && line.startsWith("\xEF\xBB\xBF"))
             line = line.sliced(3);

@@ -37,5 +37,7 @@ UserParamCatalogLoad loadUserParamCatalog(const QString &programFolder, double f
 // The first `count` lines of a name list: each line, without its line end, is split at ";"
 // and its first two fields taken as they stand; further fields and lines are ignored. The file
 // is UTF-8 text. Reading stops at the first line that cannot give two names (a missing line, no
-// ";", bytes that are not UTF-8 text), and the problem names the file and the line.
+// ";", bytes that are not UTF-8 text, a line over 4096 bytes), and the problem names the file
+// and the line. Only a regular file of at most 1 MiB is read: anything else (a pipe, a device,
+// a larger file) gives no names and a problem that says why.
 UserParamCatalogLoad loadUserParamCatalogFile(const QString &filePath, int count);

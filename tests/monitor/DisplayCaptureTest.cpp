@@ -3,10 +3,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_LINUX
+#include <sys/mount.h>
+#endif
 
 class DisplayCaptureTest : public QObject
 {
@@ -22,6 +28,8 @@ private slots:
     void fileReplacesAnOlderOneAndReadsBackBottomRowFirst();
     void failedWrite_data();
     void failedWrite();
+    void fullDiskKeepsThePreviousCapture();
+    void linkInTheFilesPlaceIsReplaced();
 };
 
 namespace {
@@ -164,7 +172,55 @@ void DisplayCaptureTest::failedWrite_data()
     QTest::addColumn<QString>("obstacle");
     QTest::addColumn<int>("errorNumber");
     QTest::newRow("the folder is missing") << QStringLiteral("missing") << 5;
-    QTest::newRow("a folder stands in the file's place") << QStringLiteral("folder") << 9;
+    QTest::newRow("a folder stands in the file's place") << QStringLiteral("folder") << 10;
+}
+
+// A disk with room for the old picture but not for a second one.
+void DisplayCaptureTest::fullDiskKeepsThePreviousCapture()
+{
+#ifdef Q_OS_LINUX
+    QTemporaryDir folder;
+    const QByteArray mountPoint = QFile::encodeName(folder.path());
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=300k") != 0)
+        QSKIP("a small file system needs the right to mount one");
+    const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+    const QString path = folder.filePath(QStringLiteral("DispScr.BMP"));
+    QCOMPARE(writeCaptureFile(path, patternPixels()), std::nullopt);
+    QFile older(path);
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    const QByteArray before = older.readAll();
+    older.close();
+
+    const std::optional<QString> message = writeCaptureFile(path, QByteArray(76800, '\x1C'));
+    QVERIFY(message);
+    QVERIFY2(message->endsWith(QStringLiteral("No space left on device")), qPrintable(*message));
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    QCOMPARE(older.readAll(), before);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("DispScr.BMP")});
+#else
+    QSKIP("a small file system is made on Linux only");
+#endif
+}
+
+// A link planted in the file's place is replaced; what it points to is left alone.
+void DisplayCaptureTest::linkInTheFilesPlaceIsReplaced()
+{
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("precious"));
+    {
+        QFile precious(target);
+        QVERIFY(precious.open(QIODevice::WriteOnly));
+        precious.write("keep me");
+    }
+    const QString path = folder.filePath(QStringLiteral("DispScr.BMP"));
+    QVERIFY(QFile::link(target, path));
+    QCOMPARE(writeCaptureFile(path, patternPixels()), std::nullopt);
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(QFileInfo(path).size(), 230454);
+    QFile precious(target);
+    QVERIFY(precious.open(QIODevice::ReadOnly));
+    QCOMPARE(precious.readAll(), QByteArray("keep me"));
 }
 
 void DisplayCaptureTest::failedWrite()

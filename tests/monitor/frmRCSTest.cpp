@@ -217,9 +217,10 @@ void frmRCSTest::unwritableFileKeepsThePicture_data()
     QTest::addColumn<int>("obstacle");
     QTest::addColumn<int>("errorNumber");
     QTest::newRow("the program's folder is gone") << int(FolderGone) << 5;
-    QTest::newRow("a folder stands in the file's place") << int(FolderAsFile) << 9;
-    // The old file cannot be deleted, and no new one made.
-    QTest::newRow("a read-only file in a read-only folder") << int(ReadOnlyFileAndFolder) << 9;
+    // The new file cannot take the folder's place.
+    QTest::newRow("a folder stands in the file's place") << int(FolderAsFile) << 10;
+    // No new file can be made beside the old one.
+    QTest::newRow("a read-only file in a read-only folder") << int(ReadOnlyFileAndFolder) << 5;
     QTest::newRow("a read-only folder, no file yet") << int(ReadOnlyFolder) << 5;
 }
 

@@ -9,6 +9,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <future>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using UserParamTexts::shown;
 
 namespace {
@@ -42,6 +51,8 @@ private slots:
     void loadFile();
     void unreadableFile_data();
     void unreadableFile();
+    void hostileFile_data();
+    void hostileFile();
     void loadFromProgramFolder();
     void shippedNameLists_data();
     void shippedNameLists();
@@ -170,6 +181,71 @@ void UserParamCatalogTest::unreadableFile()
     QVERIFY(!probe.open(QIODevice::ReadOnly));
     QCOMPARE(load.problem, name + QStringLiteral(": ") + probe.errorString());
     QVERIFY(!probe.errorString().isEmpty());
+}
+
+void UserParamCatalogTest::hostileFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("a pipe") << "fifo"
+                            << "UP220.TXT: not a regular file";
+    QTest::newRow("a link to /dev/zero") << "zero"
+                                         << "UP220.TXT: not a regular file";
+    QTest::newRow("2 GiB without a line end") << "huge"
+                                              << "UP220.TXT: larger than 1048576 bytes";
+    QTest::newRow("a line of 5000 bytes") << "long"
+                                          << "UP220.TXT: line 2 is longer than 4096 bytes";
+    QTest::newRow("a link to a good list") << "link"
+                                           << "";
+}
+
+// Nothing that stands in a name list's place hangs the program, spins it or fills its memory:
+// the window opens with the names it could read and one message.
+void UserParamCatalogTest::hostileFile()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, kind);
+    QFETCH(QString, problem);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("UP220.TXT"));
+    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray good = "a;b\nc;d\ne;f\n";
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("huge")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(2) << 30)); // sparse: no disk taken
+    } else {
+        QFile file(kind == QLatin1String("link") ? folder.filePath(QStringLiteral("real")) : path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kind == QLatin1String("long") ? "a;b\n" + QByteArray(5000, 'x') + ";y\ne;f\n"
+                                                 : good);
+        file.close();
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(file.fileName(), path));
+    }
+    auto loading =
+        std::async(std::launch::async, [&] { return loadUserParamCatalogFile(path, 3); });
+    if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let a reader blocked on the pipe go, so that the test can end.
+        ::close(::open(encoded.constData(), O_RDWR));
+        loading.wait();
+        QFAIL("loading the list did not end");
+    }
+    const UserParamCatalogLoad load = loading.get();
+    QCOMPARE(load.problem, problem);
+    if (problem.isEmpty())
+        QCOMPARE(joined(load.catalog), (QStringList{"a|b", "c|d", "e|f"}));
+    else if (kind == QLatin1String("long"))
+        QCOMPARE(joined(load.catalog), (QStringList{"a|b", "|", "|"}));
+    else
+        QCOMPARE(joined(load.catalog), (QStringList{"|", "|", "|"}));
+#else
+    QSKIP("pipes and device files are made on Unix only");
+#endif
 }
 
 void UserParamCatalogTest::loadFromProgramFolder()
