@@ -11,12 +11,40 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+// While set, the program's next request is refused by the system as a real driver may refuse
+// a write (EINVAL); every other write goes through.
+bool refuseRequests = false;
+} // namespace
+
+// Stands in for the C library's write for the whole test executable, QSerialPort's included.
+extern "C" ssize_t write(int fd, const void *bytes, size_t count)
+{
+    if (refuseRequests && count >= 4 &&
+        std::memcmp(bytes,
+                    "\x02"
+                    "001",
+                    4) == 0) {
+        refuseRequests = false;
+        errno = EINVAL;
+        return -1;
+    }
+    return ::syscall(SYS_write, fd, bytes, count);
+}
+
 // The program's own serial path, QSerialPort included, against a scripted far end.
 class PtyLinkTest : public QObject
 {
     Q_OBJECT
 private slots:
     void whoOverARealLineThenHangUp();
+    void refusedWriteLosesThePort();
 };
 
 void PtyLinkTest::whoOverARealLineThenHangUp()
@@ -57,6 +85,34 @@ void PtyLinkTest::whoOverARealLineThenHangUp()
     auto *mainPort = form.findChild<SerialLink *>(QStringLiteral("MSComm1"));
     QVERIFY(!mainPort->portOpen());
     QTest::qWait(300);
+    QCOMPARE(messages.count(), 1);
+}
+
+// A write the system refuses for any reason, not only a vanished device, closes the port and
+// says so once, naming the port and the reason; no time-out follows.
+void PtyLinkTest::refusedWriteLosesThePort()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const ProgramFolderOverride programFolder(folder.path());
+    PtyPeer peer;
+    QVERIFY(peer.isValid());
+    QVERIFY(peer.linkAs(folder.path(), 5));
+
+    MessageRecorder messages;
+    Form1 form;
+    auto *port = form.findChild<QComboBox *>(QStringLiteral("cmbPort"));
+    port->setCurrentIndex(4);
+    emit port->activated(4);
+    refuseRequests = true;
+    form.findChild<QPushButton *>(QStringLiteral("cmdPortOpen"))->click();
+    QTRY_COMPARE(messages.count(), 1);
+    QVERIFY2(messages.texts().first().startsWith(QStringLiteral("COM5 was lost")),
+             qPrintable(messages.texts().first()));
+    QVERIFY2(messages.texts().first().contains(QStringLiteral("Invalid argument")),
+             qPrintable(messages.texts().first()));
+    QVERIFY(!form.findChild<SerialLink *>(QStringLiteral("MSComm1"))->portOpen());
+    QTest::qWait(1500);
     QCOMPARE(messages.count(), 1);
 }
 
