@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace FaultMatrix {
 namespace {
 
@@ -43,6 +45,10 @@ const QString Delay = QStringLiteral("delay of 1.2 s");
 const QString OtherStation = QStringLiteral("another station");
 const QString OtherCommand = QStringLiteral("another command");
 const QString HangUp = QStringLiteral("hang-up mid-reply");
+// The silence rule end to end: a reply in three pieces, 900 ms apart, is in time; 1100 ms
+// apart, it is late once.
+const QString Gaps900 = QStringLiteral("pieces 900 ms apart");
+const QString Gaps1100 = QStringLiteral("pieces 1100 ms apart");
 
 // Bytes after the last one before the line counts as quiet again.
 constexpr int QuietMs = 200;
@@ -74,6 +80,10 @@ QString faultLine(const QString &tag, const CommandForm &form)
         return form.reply == "WHO" ? QStringLiteral("command RCV") : QStringLiteral("command WHO");
     if (tag == HangUp)
         return QStringLiteral("hangup %1").arg(form.replyLength / 2);
+    if (tag == Gaps900 || tag == Gaps1100) {
+        const int piece = std::max(1, form.replyLength / 3);
+        return QStringLiteral("chunks %1,%1 %2").arg(piece).arg(tag == Gaps900 ? 900 : 1100);
+    }
     qFatal("no fault %s", qPrintable(tag));
 }
 
@@ -91,8 +101,14 @@ Due dueFor(const QString &tag, const CommandForm &form)
         return form.reception == Reception::Counted || form.reception == Reception::Texts
                    ? Due::Dropped
                    : Due::Shown;
+    // The user-parameter reader discards what waits at its time-out, the reply's first piece
+    // among it, so the rest never makes a whole reply.
+    if (tag == Gaps1100)
+        return form.command == QLatin1String("RUP") && !form.isWrite() ? Due::Dropped : Due::Late;
     if (tag == Delay)
         return Due::Late;
+    if (tag == Gaps900)
+        return Due::Shown;
     if (tag == HangUp)
         return Due::Lost;
     return Due::Dropped;
@@ -155,9 +171,9 @@ int readValueColumn(const QAbstractItemModel &model)
 
 QStringList faultTags()
 {
-    return {NoReply,      OneByteShort,    CutInTheMiddle, NoiseBeforeStx,
-            StxLfInData,  OneBytePerChunk, TwiceTheLength, Delay,
-            OtherStation, OtherCommand,    HangUp};
+    return {NoReply,         OneByteShort,   CutInTheMiddle, NoiseBeforeStx, StxLfInData,
+            OneBytePerChunk, TwiceTheLength, Delay,          OtherStation,   OtherCommand,
+            HangUp,          Gaps900,        Gaps1100};
 }
 
 std::function<QString(QWidget &)> labelText(const QString &name)
@@ -291,6 +307,8 @@ void Bench::runCase(const CommandForm &form, const QString &fault, int n)
         budget += form.replyLength / 5; // a write and a pause per byte
     if (fault == Delay)
         budget += 1200;
+    if (fault == Gaps900 || fault == Gaps1100)
+        budget += 2 * 1100;
 
     // A good exchange of the same window, that shows `expected`.
     const auto goodExchange = [&](const QString &expected, QString *shownValue) {
@@ -336,6 +354,9 @@ void Bench::runCase(const CommandForm &form, const QString &fault, int n)
                 if (due == Due::Lost)
                     return messages.count() >= 1 && !port()->portOpen() &&
                            wall.elapsed() >= LostWatchMs;
+                // The last piece is still to come after the line's first quiet spell.
+                if (fault == Gaps1100 && wall.elapsed() < 2 * 1100 + QuietMs)
+                    return false;
                 if (timerActive() || !line.quietFor(QuietMs))
                     return false;
                 const bool valueDue = form.isWrite() || form.shown(*window) == expected;
