@@ -235,9 +235,8 @@ void RegisterWindow::requestAll()
 {
     const RegisterFrames &frames = m_description.frames;
     const QList<int> fields = addresses(AllRegisters);
-    exchange().sendFixedLength(
-        frames.readRequest(linkSettings().stationId, fields), frames.readReplyLength(AllRegisters),
-        int(fields.size()));
+    exchange().sendFixedLength(frames.readRequest(linkSettings().stationId, fields),
+                               frames.readReplyLength(AllRegisters), int(fields.size()));
 }
 
 void RegisterWindow::onWrite()
