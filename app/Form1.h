@@ -29,6 +29,10 @@ protected:
 
 private:
     QComboBox *addSelector(const QString &objectName, const QStringList &items);
+    // Each port's tooltip and accessible description: the device it leads to and, where the
+    // system knows the adapter, its description and serial number.
+    void describePorts();
+    void describeChosenPort();
     void onBaudPartPicked();
     void onStationEdited();
     void onPortButton();

@@ -1,5 +1,7 @@
 #include "app/Form1.h"
 #include "link/BuildInfo.h"
+#include "link/ProgramFolder.h"
+#include "monitor/CaptureFile.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -9,6 +11,32 @@
 #include <string_view>
 
 namespace {
+// What --help adds after the options: where this user's program looks for what it reads and
+// where it writes, as the paths stand for it now.
+QString placesText()
+{
+    QString text;
+#ifdef Q_OS_WIN
+    text += QStringLiteral("\nPorts: COM1 to COM16 are the devices of those names.\n");
+#else
+    text += QStringLiteral("\nPorts: COMn (COM1 to COM16) is the first there is of\n");
+    for (const QString &folder : {ProgramFolder::userConfigFolder(), ProgramFolder::path()})
+        text += QStringLiteral("  %1/COMn\n").arg(folder);
+    text += QStringLiteral("  /dev/ttyS{n-1} (COM1 is /dev/ttyS0)\n"
+                           "so a USB adapter becomes COM3 for this user with\n"
+                           "  mkdir -p %1 && ln -sf /dev/ttyUSB0 %1/COM3\n")
+                .arg(ProgramFolder::userConfigFolder());
+#endif
+    text += QStringLiteral("\nName lists UP100.TXT, UP181.TXT, UP209.TXT, UP220.TXT: the first "
+                           "found in\n");
+    for (const QString &folder : ProgramFolder::dataFolders())
+        text += QStringLiteral("  %1\n").arg(folder);
+    text += QStringLiteral("\nDisplay capture: written to\n  %1\n").arg(captureFilePath());
+    text += QStringLiteral("\nQt's own options, such as -platform offscreen or -style fusion, are "
+                           "taken as well.\n");
+    return text;
+}
+
 // Whether the command line asks for something the terminal answers; a plain start goes
 // straight to the window, without a second application object to make and destroy.
 bool asksTheTerminal(int argc, char *argv[])
@@ -44,7 +72,7 @@ std::optional<int> answerTerminalOptions(int argc, char *argv[])
         return 0;
     }
     if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        std::fputs(qPrintable(parser.helpText() + placesText()), stdout);
         return 0;
     }
     return std::nullopt;
@@ -62,6 +90,13 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    // Qt has taken its own options out: anything left is a mistake, not to be ignored.
+    const QStringList unknown = QCoreApplication::arguments().mid(1);
+    if (!unknown.isEmpty()) {
+        std::fprintf(stderr, "vq742: unknown option or argument '%s'\nTry 'vq742 --help'.\n",
+                     qPrintable(unknown.first()));
+        return 2;
+    }
     QGuiApplication::setDesktopFileName(QStringLiteral("vq742"));
     Form1 window;
     window.show();

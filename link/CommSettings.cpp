@@ -1,7 +1,5 @@
 #include "link/CommSettings.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStringList>
 
 CommSettings parseCommSettings(const QString &text)
@@ -42,19 +40,4 @@ CommSettings parseCommSettings(const QString &text)
             result.stopBits = QSerialPort::TwoStop;
     }
     return result;
-}
-
-QString portDeviceName(int portNumber, const QString &programFolder)
-{
-    const QString com = QStringLiteral("COM%1").arg(portNumber);
-#ifdef Q_OS_WIN
-    Q_UNUSED(programFolder);
-    return com;
-#else
-    const QFileInfo entry(QDir(programFolder).filePath(com));
-    // A dangling link still names the device the technician meant; opening it reports why.
-    if (entry.exists() || entry.isSymLink())
-        return entry.absoluteFilePath();
-    return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
-#endif
 }

@@ -30,15 +30,30 @@ QString ProgramFolder::shareFolder()
     return QDir::cleanPath(path() + QLatin1Char('/') + QLatin1String(BuildInfo::shareFromProgram));
 }
 
+QString ProgramFolder::userConfigFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/vq742");
+}
+
+QStringList ProgramFolder::dataFolders()
+{
+    QStringList folders{QDir::cleanPath(path())};
+    for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        folders << QDir::cleanPath(data + QStringLiteral("/vq742"));
+    folders << shareFolder();
+    folders.removeDuplicates();
+    return folders;
+}
+
 QString ProgramFolder::dataFilePath(const QString &fileName)
 {
-    const QString beside = path() + QLatin1Char('/') + fileName;
-    if (QFileInfo::exists(beside))
-        return beside;
-    const QString shared = shareFolder() + QLatin1Char('/') + fileName;
-    if (QFileInfo::exists(shared))
-        return shared;
-    return beside;
+    for (const QString &folder : dataFolders()) {
+        const QString candidate = folder + QLatin1Char('/') + fileName;
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return {};
 }
 
 QString ProgramFolder::writableFolder()

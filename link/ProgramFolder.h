@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-// The folder that holds the program: COMn links live there, and in the build tree or a portable
-// folder also the name lists and the capture bitmap. Installed (bin/ beside share/vq742/) the
-// name lists are in the share folder and the folder itself is not a place to write. Tests point
-// it at a scratch folder.
+// The folder that holds the program: in the build tree or a portable folder COMn links, the name
+// lists and the capture bitmap live there. Installed (bin/ beside share/vq742/) the name lists
+// are in the data folders, COMn links in the user's port folder, and the program's folder is
+// not a place to write. Tests point it at a scratch folder.
 class ProgramFolder
 {
 public:
@@ -17,9 +18,18 @@ public:
     // to the program so that any install prefix works.
     static QString shareFolder();
 
-    // A data file the program reads (a name list such as "UP220.TXT"): beside the program when
-    // there, else in the share folder. Found nowhere, the path beside the program, so that a
-    // message names a sensible file.
+    // The user's own folder for the program's settings, $XDG_CONFIG_HOME/vq742 (normally
+    // ~/.config/vq742): where a user without root links COMn. Named vq742 for every program
+    // of the package, so that they share the links.
+    static QString userConfigFolder();
+
+    // Where data files the program reads (name lists such as "UP220.TXT") are looked for,
+    // first first: beside the program, the data folders of the system (~/.local/share/vq742,
+    // /usr/local/share/vq742, /usr/share/vq742), then the share folder. So a copy of the program
+    // outside its installed folder still finds the installed lists, and a user's own list in
+    // ~/.local/share/vq742 wins over the installed one.
+    static QStringList dataFolders();
+    // The first of dataFolders() that holds `fileName`; empty when none does.
     static QString dataFilePath(const QString &fileName);
 
     // The folder the program writes its files to (the capture bitmap): the program's folder

@@ -1,7 +1,7 @@
 #include "link/QtSerialLink.h"
 
 #include "link/CommSettings.h"
-#include "link/ProgramFolder.h"
+#include "link/PortDevice.h"
 
 QtSerialLink::QtSerialLink(QObject *parent) : SerialLink(parent)
 {
@@ -16,7 +16,7 @@ QtSerialLink::~QtSerialLink()
 
 bool QtSerialLink::openDevice()
 {
-    const QString device = portDeviceName(commPort(), ProgramFolder::path());
+    const QString device = portDeviceName(commPort(), portFolders());
     const CommSettings line = parseCommSettings(settings());
     m_port.setPortName(device);
     m_port.setBaudRate(line.baudRate);
@@ -26,7 +26,11 @@ bool QtSerialLink::openDevice()
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     m_port.setReadBufferSize(inBufferSize());
     if (!m_port.open(QIODevice::ReadWrite)) {
-        setErrorString(QStringLiteral("%1: %2").arg(device, m_port.errorString()));
+        QString reason = QStringLiteral("%1: %2").arg(device, m_port.errorString());
+        const QString hint = portOpenHint(m_port.error(), device);
+        if (!hint.isEmpty())
+            reason += QLatin1Char('\n') + hint;
+        setErrorString(reason);
         m_port.clearError();
         return false;
     }

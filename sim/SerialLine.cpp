@@ -3,6 +3,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -80,6 +82,17 @@ std::unique_ptr<SerialLine> SerialLine::openPty(const std::string &linkPath, int
     std::unique_ptr<SerialLine> line(new SerialLine);
     line->m_linkPath = linkPath;
     line->m_baud = baud;
+    // A user's port folder (~/.config/vq742) may not exist yet. Only here: after a hang-up a
+    // folder removed under the simulator means it is no longer wanted.
+    const std::filesystem::path parent = std::filesystem::path(linkPath).parent_path();
+    std::error_code made;
+    if (!parent.empty() && !std::filesystem::is_directory(parent, made)) {
+        std::filesystem::create_directories(parent, made);
+        if (made) {
+            error = "folder " + parent.string() + ": " + made.message();
+            return nullptr;
+        }
+    }
     if (!line->openPtyPair(baud, error) || !line->pointLink(error))
         return nullptr;
     return line;

@@ -84,7 +84,13 @@ RegisterWindowDescription userParamWriterDescription(double firmwareVersion)
 
 UserParamCatalogLoad loadUserParamNames(double firmwareVersion)
 {
-    return loadUserParamCatalogFile(
-        ProgramFolder::dataFilePath(userParamListFileName(firmwareVersion)),
-        userParamCount(firmwareVersion));
+    const QString fileName = userParamListFileName(firmwareVersion);
+    const QString path = ProgramFolder::dataFilePath(fileName);
+    if (!path.isEmpty())
+        return loadUserParamCatalogFile(path, userParamCount(firmwareVersion));
+    UserParamCatalogLoad load;
+    load.catalog.resize(userParamCount(firmwareVersion));
+    load.problem = QStringLiteral("%1 is in none of these folders:\n").arg(fileName) +
+                   ProgramFolder::dataFolders().join(QLatin1Char('\n'));
+    return load;
 }

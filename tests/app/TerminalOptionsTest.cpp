@@ -1,7 +1,15 @@
 #include "link/BuildInfo.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+
+namespace {
+QString fromEnvironment(const char *name)
+{
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+} // namespace
 
 // vq742 answers --version and --help on the terminal: no window, and no display needed.
 class TerminalOptionsTest : public QObject
@@ -10,6 +18,9 @@ class TerminalOptionsTest : public QObject
 private slots:
     void answersWithoutADisplay_data();
     void answersWithoutADisplay();
+    void refusesWhatItDoesNotKnow_data();
+    void refusesWhatItDoesNotKnow();
+    void takesQtsOwnOptions();
 };
 
 void TerminalOptionsTest::answersWithoutADisplay_data()
@@ -29,6 +40,18 @@ void TerminalOptionsTest::answersWithoutADisplay_data()
                             << QStringList{"Usage: ", "VQ742", "--version", "--help"};
     QTest::newRow("-h") << program << QStringList{"-h"} << QString()
                         << QStringList{"Usage: ", "--version"};
+    // Where this user's program looks for ports and name lists and where it writes: the
+    // places of the environment the test runs in.
+    const QString programFolder = QFileInfo(program).absolutePath();
+    const QString config = fromEnvironment("XDG_CONFIG_HOME");
+    const QString systemData = fromEnvironment("XDG_DATA_DIRS");
+    if (!config.isEmpty() && !systemData.isEmpty())
+        QTest::newRow("--help names the places")
+            << program << QStringList{"--help"} << QString()
+            << QStringList{config + "/vq742/COMn\n", programFolder + "/COMn\n",
+                           "/dev/ttyS{n-1}", "ln -sf /dev/ttyUSB0 " + config + "/vq742/COM3",
+                           "UP220.TXT", programFolder + "\n", systemData + "/vq742\n",
+                           "/DispScr.BMP\n", "-platform"};
 #ifdef VQ742_SIM_PATH
     QTest::newRow("vq742-sim --version")
         << QString::fromUtf8(VQ742_SIM_PATH) << QStringList{"--version"}
@@ -59,6 +82,50 @@ void TerminalOptionsTest::answersWithoutADisplay()
         QCOMPARE(output, exactOutput);
     for (const QString &expected : expectedInOutput)
         QVERIFY2(output.contains(expected), qPrintable(output));
+}
+
+void TerminalOptionsTest::refusesWhatItDoesNotKnow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("refused");
+    // With Qt's platform option before it: taken by Qt, while what follows is refused.
+    QTest::newRow("unknown option")
+        << QStringList{"-platform", "offscreen", "--frobnicate"} << "--frobnicate";
+    QTest::newRow("a port given as an argument")
+        << QStringList{"-platform", "offscreen", "COM3"} << "COM3";
+    QTest::newRow("misspelt Qt option") << QStringList{"-platform", "offscreen", "-stlye", "fusion"}
+                                        << "-stlye";
+}
+
+void TerminalOptionsTest::refusesWhatItDoesNotKnow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, refused);
+    QProcess process;
+    process.start(QString::fromUtf8(VQ742_PATH), arguments);
+    QVERIFY2(process.waitForFinished(60000), qPrintable(process.errorString()));
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY2(errors.contains(QStringLiteral("unknown option or argument '%1'").arg(refused)),
+             qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("vq742 --help")), qPrintable(errors));
+    QVERIFY(process.readAllStandardOutput().isEmpty());
+}
+
+void TerminalOptionsTest::takesQtsOwnOptions()
+{
+    // Qt's options only: the program starts its window and keeps running until it is ended.
+    QProcess process;
+    process.start(QString::fromUtf8(VQ742_PATH),
+                  {"-platform", "offscreen", "-style", "fusion", "-reverse"});
+    QVERIFY2(process.waitForStarted(60000), qPrintable(process.errorString()));
+    const bool ended = process.waitForFinished(3000);
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    process.kill();
+    process.waitForFinished(60000);
+    QVERIFY2(!ended, qPrintable(errors));
+    QVERIFY2(!errors.contains(QStringLiteral("unknown option")), qPrintable(errors));
 }
 
 QTEST_GUILESS_MAIN(TerminalOptionsTest)

@@ -1,8 +1,5 @@
 #include "link/CommSettings.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 class CommSettingsTest : public QObject
@@ -11,7 +8,6 @@ class CommSettingsTest : public QObject
 private slots:
     void parse_data();
     void parse();
-    void portNames();
 };
 
 void CommSettingsTest::parse_data()
@@ -36,25 +32,6 @@ void CommSettingsTest::parse()
     QFETCH(QString, text);
     QFETCH(CommSettings, settings);
     QCOMPARE(parseCommSettings(text), settings);
-}
-
-void CommSettingsTest::portNames()
-{
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-#ifdef Q_OS_WIN
-    QCOMPARE(portDeviceName(3, folder.path()), QStringLiteral("COM3"));
-#else
-    QCOMPARE(portDeviceName(1, folder.path()), QStringLiteral("/dev/ttyS0"));
-    QCOMPARE(portDeviceName(16, folder.path()), QStringLiteral("/dev/ttyS15"));
-    const QString com2 = QDir(folder.path()).filePath(QStringLiteral("COM2"));
-    QVERIFY(QFile::link(QStringLiteral("/dev/null"), com2));
-    QCOMPARE(portDeviceName(2, folder.path()), com2);
-    // A link whose target is gone still names the port the technician set up.
-    const QString com3 = QDir(folder.path()).filePath(QStringLiteral("COM3"));
-    QVERIFY(QFile::link(folder.filePath(QStringLiteral("gone")), com3));
-    QCOMPARE(portDeviceName(3, folder.path()), com3);
-#endif
 }
 
 QTEST_GUILESS_MAIN(CommSettingsTest)

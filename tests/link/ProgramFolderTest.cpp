@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +30,13 @@ QString userFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
+
+// Where the user's own name lists go (in test mode, under ~/.qttest).
+QString userDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/vq742");
+}
 } // namespace
 
 class ProgramFolderTest : public QObject
@@ -36,8 +45,8 @@ class ProgramFolderTest : public QObject
 private slots:
     void initTestCase();
     void init();
-    void dataFileBesideFirstThenShared_data();
-    void dataFileBesideFirstThenShared();
+    void dataFileFromTheFirstFolderThatHasIt_data();
+    void dataFileFromTheFirstFolderThatHasIt();
     void writableFolder_data();
     void writableFolder();
     void readOnlyFolderFallsBackToTheUserFolder();
@@ -54,36 +63,55 @@ void ProgramFolderTest::init()
     QDir(userFolder()).removeRecursively();
 }
 
-void ProgramFolderTest::dataFileBesideFirstThenShared_data()
+void ProgramFolderTest::dataFileFromTheFirstFolderThatHasIt_data()
 {
-    QTest::addColumn<QStringList>("besideFiles");
-    QTest::addColumn<QStringList>("sharedFiles");
-    QTest::addColumn<QString>("expected"); // "bin" or "share"
-
-    const QStringList list{QStringLiteral("UP220.TXT")};
-    const QStringList other{QStringLiteral("UP100.TXT")};
-    QTest::newRow("beside the program") << list << QStringList() << "bin";
-    QTest::newRow("in the share folder only") << QStringList() << list << "share";
-    QTest::newRow("in both: beside wins") << list << list << "bin";
-    QTest::newRow("nowhere, other lists present: the beside path") << other << other << "bin";
+    // Places: "bin" beside the program, "user" the user's data folder, "system" a data folder
+    // of the system (XDG_DATA_DIRS), "share" the share folder beside bin/.
+    QTest::addColumn<QStringList>("holding");
+    QTest::addColumn<QString>("expected"); // empty: found nowhere
+    QTest::newRow("beside the program") << QStringList{"bin"} << "bin";
+    QTest::newRow("in the share folder only") << QStringList{"share"} << "share";
+    QTest::newRow("beside wins over all") << QStringList{"bin", "user", "system", "share"}
+                                          << "bin";
+    // A copy of the program outside its installed folder finds the installed lists.
+    QTest::newRow("copied program, installed lists") << QStringList{"system"} << "system";
+    QTest::newRow("the user's own list wins over the installed")
+        << QStringList{"user", "system", "share"} << "user";
+    QTest::newRow("the system's before the share folder") << QStringList{"system", "share"}
+                                                          << "system";
+    QTest::newRow("nowhere") << QStringList() << "";
 }
 
-void ProgramFolderTest::dataFileBesideFirstThenShared()
+void ProgramFolderTest::dataFileFromTheFirstFolderThatHasIt()
 {
-    QFETCH(QStringList, besideFiles);
-    QFETCH(QStringList, sharedFiles);
+    QFETCH(QStringList, holding);
     QFETCH(QString, expected);
     Layout layout;
     layout.makeShare();
-    for (const QString &name : besideFiles)
-        QVERIFY(Layout::touch(layout.bin + QLatin1Char('/') + name));
-    for (const QString &name : sharedFiles)
-        QVERIFY(Layout::touch(layout.share + QLatin1Char('/') + name));
+    const QString system = layout.root.filePath(QStringLiteral("system"));
+    const QByteArray savedDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(system));
+    const QMap<QString, QString> places{
+        {QStringLiteral("bin"), layout.bin},
+        {QStringLiteral("user"), userDataFolder()},
+        {QStringLiteral("system"), system + QStringLiteral("/vq742")},
+        {QStringLiteral("share"), QDir::cleanPath(layout.share)}};
+    for (const QString &place : holding) {
+        QVERIFY(QDir().mkpath(places[place]));
+        QVERIFY(Layout::touch(places[place] + QStringLiteral("/UP220.TXT")));
+    }
+    // Another list is no help.
+    QVERIFY(Layout::touch(layout.bin + QStringLiteral("/UP100.TXT")));
     ProgramFolder::setPath(layout.bin);
 
-    const QString folder = expected == QLatin1String("bin") ? layout.bin : layout.share;
-    QCOMPARE(ProgramFolder::dataFilePath(QStringLiteral("UP220.TXT")),
-             folder + QStringLiteral("/UP220.TXT"));
+    const QString found = ProgramFolder::dataFilePath(QStringLiteral("UP220.TXT"));
+    const QStringList folders = ProgramFolder::dataFolders();
+    qputenv("XDG_DATA_DIRS", savedDirs);
+    QDir(userDataFolder()).removeRecursively();
+    QCOMPARE(found, expected.isEmpty() ? QString() : places[expected] + QStringLiteral("/UP220.TXT"));
+    // What a message about a missing list names: every place, in the order looked in.
+    QCOMPARE(folders, (QStringList{places["bin"], places["user"], places["system"],
+                                   places["share"]}));
 }
 
 void ProgramFolderTest::writableFolder_data()

@@ -9,6 +9,7 @@
 #include "windows/RegisterTableModel.h"
 #include "windows/WindowMetrics.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -400,7 +401,7 @@ void frmRUPTest::faultyNameListIsReportedOnce_data()
     QTest::addColumn<int>("lines"); // -1: no file
     QTest::addColumn<int>("lineWithoutSemicolon");
     QTest::addColumn<int>("namedRows");
-    QTest::addColumn<QString>("problem"); // empty: the system's reason for a missing file
+    QTest::addColumn<QString>("problem"); // empty: the folders looked in for a missing file
     QTest::newRow("missing") << -1 << 0 << 0 << "";
     QTest::newRow("short") << 3 << 0 << 3 << "UP220.TXT: 3 of 512 lines";
     QTest::newRow("line without ;") << 512 << 5 << 4 << "UP220.TXT: line 5 has no \";\"";
@@ -427,9 +428,12 @@ void frmRUPTest::faultyNameListIsReportedOnce()
     const QString shownText = messages.texts().first();
     QVERIFY2(shownText.contains(QStringLiteral("UP220.TXT")), qPrintable(shownText));
     if (problem.isEmpty()) {
-        QFile missing(path);
-        QVERIFY(!missing.open(QIODevice::ReadOnly));
-        problem = QStringLiteral("UP220.TXT: ") + missing.errorString();
+        // Every folder looked in is named, the program's own first.
+        const QStringList folders = ProgramFolder::dataFolders();
+        QCOMPARE(folders.first(), QDir::cleanPath(m_folder.path()));
+        QVERIFY(folders.size() > 1);
+        problem = QStringLiteral("UP220.TXT is in none of these folders:\n") +
+                  folders.join(QLatin1Char('\n'));
     }
     QCOMPARE(shownText, Messages::nameListProblem(problem));
 

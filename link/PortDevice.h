@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QSerialPort>
+#include <QString>
+#include <QStringList>
+
+// What COMn stands for, for every program that opens ports.
+
+// The folders looked in for an entry COMn, the first found wins: the user's port folder
+// (~/.config/vq742), then the program's folder.
+QStringList portFolders();
+
+// The device that COMn stands for. On Windows it is COMn itself. Elsewhere it is the entry COMn
+// in the first of `folders` that has one (a link to /dev/ttyUSB0, or to a simulator's
+// pseudo-terminal), otherwise the n-th built-in serial port, /dev/ttyS{n-1}.
+QString portDeviceName(int portNumber, const QStringList &folders);
+
+// A serial adapter the system knows, as QSerialPortInfo lists it.
+struct PortAdapter
+{
+    QString systemLocation; // /dev/ttyUSB0, \\.\COM3
+    QString description;
+    QString serialNumber;
+};
+QList<PortAdapter> knownAdapters();
+
+// One line saying what COMn leads to, for its tooltip and accessible description, e.g.
+// "COM3 is /home/ann/.config/vq742/COM3, a link to /dev/ttyUSB0: FT232R USB UART, serial number
+// A50285BI".
+QString portDescription(int portNumber, const QStringList &folders,
+                        const QList<PortAdapter> &adapters);
+
+// What the operator can do about a port that would not open with `error`; empty when there is
+// nothing to add to the system's reason. A refused device the user may read and write is held
+// by another program (its lock, or an exclusive open); one the user may not is a matter of
+// groups.
+QString portOpenHint(QSerialPort::SerialPortError error, const QString &device);
