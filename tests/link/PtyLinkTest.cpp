@@ -3,9 +3,14 @@
 #include "PtyPeer.h"
 #include "app/Form1.h"
 #include "link/ProgramFolder.h"
+#include "link/QtSerialLink.h"
 #include "link/SerialLink.h"
 
+#include <QAccessible>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -43,18 +48,53 @@ class PtyLinkTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void init();
+    void cleanup();
+    void whoOverARealLineThenHangUp_data();
     void whoOverARealLineThenHangUp();
     void refusedWriteLosesThePort();
+    void portItemsSayWhereTheyLead();
+    void portInUseIsSaidSo();
+
+private:
+    QTemporaryDir m_config;
+    QByteArray m_savedConfig;
 };
+
+void PtyLinkTest::init()
+{
+    // Each case has a user's port folder of its own.
+    QVERIFY(m_config.isValid());
+    m_savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    QDir(m_config.filePath(QStringLiteral("vq742"))).removeRecursively();
+}
+
+void PtyLinkTest::cleanup()
+{
+    qputenv("XDG_CONFIG_HOME", m_savedConfig);
+}
+
+void PtyLinkTest::whoOverARealLineThenHangUp_data()
+{
+    QTest::addColumn<bool>("inUserFolder");
+    QTest::newRow("linked beside the program") << false;
+    // As a user without root links an adapter for an installed program.
+    QTest::newRow("linked in the user's port folder") << true;
+}
 
 void PtyLinkTest::whoOverARealLineThenHangUp()
 {
+    QFETCH(bool, inUserFolder);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const ProgramFolderOverride programFolder(folder.path());
     PtyPeer peer;
     QVERIFY(peer.isValid());
-    QVERIFY(peer.linkAs(folder.path(), 5));
+    const QString linkFolder =
+        inUserFolder ? m_config.filePath(QStringLiteral("vq742")) : folder.path();
+    QVERIFY(QDir().mkpath(linkFolder));
+    QVERIFY(peer.linkAs(linkFolder, 5));
 
     MessageRecorder messages;
     Form1 form;
@@ -114,6 +154,63 @@ void PtyLinkTest::refusedWriteLosesThePort()
     QVERIFY(!form.findChild<SerialLink *>(QStringLiteral("MSComm1"))->portOpen());
     QTest::qWait(1500);
     QCOMPARE(messages.count(), 1);
+}
+
+void PtyLinkTest::portItemsSayWhereTheyLead()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const ProgramFolderOverride programFolder(folder.path());
+    Form1 form;
+    form.show();
+    auto *port = form.findChild<QComboBox *>(QStringLiteral("cmbPort"));
+    QCOMPARE(port->count(), 16);
+    QCOMPARE(port->itemText(2), QStringLiteral("COM3"));
+    QVERIFY(port->itemData(2, Qt::ToolTipRole).toString().startsWith("COM3 is /dev/ttyS2"));
+
+    // A link made while the program runs is said once the selector is reached again.
+    PtyPeer peer;
+    QVERIFY(peer.isValid());
+    const QString userFolder = m_config.filePath(QStringLiteral("vq742"));
+    QVERIFY(QDir().mkpath(userFolder));
+    QVERIFY(peer.linkAs(userFolder, 3));
+    const QString link = QDir(userFolder).filePath(QStringLiteral("COM3"));
+    const QString expected =
+        QStringLiteral("COM3 is %1, a link to %2").arg(link, QFileInfo(link).symLinkTarget());
+    port->setFocus();
+    QTRY_COMPARE(port->itemData(2, Qt::ToolTipRole).toString(), expected);
+    QCOMPARE(port->itemData(2, Qt::AccessibleDescriptionRole).toString(), expected);
+    QCOMPARE(port->itemText(2), QStringLiteral("COM3"));
+
+    // The selector itself says what the chosen port leads to.
+    port->setCurrentIndex(2);
+    emit port->activated(2);
+    QCOMPARE(port->toolTip(), expected);
+    QCOMPARE(port->accessibleDescription(), expected);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(port);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Description), expected);
+}
+
+void PtyLinkTest::portInUseIsSaidSo()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const ProgramFolderOverride programFolder(folder.path());
+    PtyPeer peer;
+    QVERIFY(peer.isValid());
+    QVERIFY(peer.linkAs(folder.path(), 2));
+    QtSerialLink first;
+    QtSerialLink second;
+    for (QtSerialLink *link : {&first, &second})
+        link->setCommPort(2);
+    QVERIFY2(first.setPortOpen(true), qPrintable(first.errorString()));
+    QVERIFY(!second.setPortOpen(true));
+    const QString reason = second.errorString();
+    QVERIFY2(reason.startsWith(QDir(folder.path()).filePath(QStringLiteral("COM2: "))),
+             qPrintable(reason));
+    QVERIFY2(reason.contains(QStringLiteral("in use by another program")), qPrintable(reason));
+    QVERIFY2(!reason.contains(QStringLiteral("dialout")), qPrintable(reason));
 }
 
 QTEST_MAIN(PtyLinkTest)

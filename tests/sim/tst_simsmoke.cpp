@@ -2,6 +2,8 @@
 #include "SimulatorProcess.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -47,6 +49,7 @@ private slots:
     void newFaultsOverThePty_data();
     void newFaultsOverThePty();
     void hangUpWithNoWayBackEndsTheSimulator();
+    void linksIntoAFolderItMakes();
 
 private:
     bool openPort(qint32 baud = 115200);
@@ -217,6 +220,29 @@ void TestSimSmoke::hangUpWithNoWayBackEndsTheSimulator()
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("cannot open the line again"));
+}
+
+void TestSimSmoke::linksIntoAFolderItMakes()
+{
+    // A user's port folder that is not there yet, as ~/.config/vq742 on a fresh account.
+    const QString link = m_dir.filePath("home/.config/vq742/COM3");
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedChannels);
+    sim.start(SimulatorProcess::executablePath(), {"--pty", "--link", link});
+    QVERIFY(sim.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink() && QFileInfo::exists(link), 10000);
+    QSerialPort port;
+    port.setPortName(link);
+    QVERIFY(port.open(QIODevice::ReadWrite));
+    port.write(frame("001", "WHO"));
+    QVERIFY(receive(port, 0).startsWith(QByteArray("\x02"
+                                                   "001WHO,OK,")));
+    port.close();
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(10000));
+    // It takes its link away, and leaves the folder for the user's other links.
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QVERIFY(QFileInfo(m_dir.filePath("home/.config/vq742")).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestSimSmoke)
