@@ -1,9 +1,10 @@
 # Shared by ./run, ./test and ./fuzz: installs the Debian packages the build needs, when missing.
 # shellcheck shell=bash
 
-# desktop-file-utils: the install test validates the desktop entry.
+# desktop-file-utils, appstream, lintian: the install test validates the desktop entry and the
+# AppStream metainfo, and checks the built package with lintian.
 VQ742_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core
-    desktop-file-utils)
+    desktop-file-utils appstream lintian)
 # The fuzz build (./fuzz, and briefly ./test): clang with libFuzzer and the sanitizer runtimes.
 VQ742_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -15,6 +15,8 @@ private slots:
     void installsTheDebianLayout();
     void installedProgramAnswersItsVersion();
     void desktopEntryIsValid();
+    void metainfoIsValid();
+    void packageIsCleanUnderLintian();
 
 private:
     QString installed(const QString &relative) const { return m_prefix.filePath(relative); }
@@ -39,9 +41,19 @@ void InstallTest::installsTheDebianLayout()
 {
     QStringList expected{QStringLiteral("bin/vq742"),
                          QStringLiteral("share/applications/vq742.desktop"),
-                         QStringLiteral("share/icons/hicolor/scalable/apps/vq742.svg")};
+                         QStringLiteral("share/icons/hicolor/scalable/apps/vq742.svg"),
+                         QStringLiteral("share/metainfo/vq742.metainfo.xml"),
+                         QStringLiteral("share/doc/vq742/README.md"),
+                         QStringLiteral("share/doc/vq742/copyright"),
+                         QStringLiteral("share/lintian/overrides/vq742")};
+    // Compressed by the build when it has gzip.
+    if (!QStandardPaths::findExecutable(QStringLiteral("gzip")).isEmpty())
+        expected << QStringLiteral("share/doc/vq742/changelog.Debian.gz")
+                 << QStringLiteral("share/man/man1/vq742.1.gz");
 #ifdef VQ742_HAS_SIM
     expected << QStringLiteral("bin/vq742-sim");
+    if (!QStandardPaths::findExecutable(QStringLiteral("gzip")).isEmpty())
+        expected << QStringLiteral("share/man/man1/vq742-sim.1.gz");
 #endif
     // Whichever name lists the source's data/ folder holds.
     const QDir data(QStringLiteral(VQ742_SOURCE_DIR "/data"));
@@ -87,6 +99,62 @@ void InstallTest::desktopEntryIsValid()
     QVERIFY2(validate.waitForFinished(60000), qPrintable(validate.errorString()));
     const QByteArray report = validate.readAll();
     QVERIFY2(validate.exitCode() == 0 && report.isEmpty(), report.constData());
+}
+
+void InstallTest::metainfoIsValid()
+{
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
+    if (validator.isEmpty())
+        QSKIP("appstreamcli is not installed (Debian package appstream)");
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    // --no-net: the test runs offline; --pedantic: the smallest remarks fail it too.
+    validate.start(validator, {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                               QStringLiteral("--pedantic"),
+                               installed(QStringLiteral("share/metainfo/vq742.metainfo.xml"))});
+    QVERIFY2(validate.waitForFinished(60000), qPrintable(validate.errorString()));
+    const QByteArray report = validate.readAll();
+    QVERIFY2(validate.exitCode() == 0, report.constData());
+}
+
+void InstallTest::packageIsCleanUnderLintian()
+{
+    const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
+    if (lintian.isEmpty())
+        QSKIP("lintian is not installed (Debian package lintian)");
+    const QString cpack = QFileInfo(QStringLiteral(CMAKE_COMMAND)).dir().filePath(
+        QStringLiteral("cpack"));
+    QVERIFY2(QFileInfo(cpack).isExecutable(), qPrintable(cpack));
+
+    // The package as README says to make it, into a folder of its own.
+    QTemporaryDir output;
+    QVERIFY(output.isValid());
+    QProcess pack;
+    pack.setProcessChannelMode(QProcess::MergedChannels);
+    pack.start(cpack, {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                       QStringLiteral(VQ742_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"),
+                       output.path()});
+    QVERIFY2(pack.waitForFinished(300000), qPrintable(pack.errorString()));
+    const QByteArray packLog = pack.readAll();
+    QVERIFY2(pack.exitStatus() == QProcess::NormalExit && pack.exitCode() == 0,
+             packLog.constData());
+    const QStringList packages =
+        QDir(output.path()).entryList({QStringLiteral("vq742_*.deb")}, QDir::Files);
+    QCOMPARE(packages.size(), 1);
+
+    // Errors and warnings fail it; informational tags are shown in the log only.
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(lintian, {QStringLiteral("--fail-on"), QStringLiteral("error,warning"),
+                          QStringLiteral("--info"), QStringLiteral("--display-info"),
+                          QDir(output.path()).filePath(packages.first())});
+    QVERIFY2(check.waitForFinished(300000), qPrintable(check.errorString()));
+    const QByteArray report = check.readAll();
+    qInfo("lintian:\n%s", report.constData());
+    QVERIFY2(check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0,
+             report.constData());
+    for (const QByteArray &line : report.split('\n'))
+        QVERIFY2(!line.startsWith("E: ") && !line.startsWith("W: "), report.constData());
 }
 
 QTEST_GUILESS_MAIN(InstallTest)
