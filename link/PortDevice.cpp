@@ -70,20 +70,24 @@ QString portDescription(int portNumber, const QStringList &folders,
     return text;
 }
 
-QString portOpenHint(QSerialPort::SerialPortError error, const QString &device)
+QString portOpenFailure(QSerialPort::SerialPortError error, const QString &systemReason,
+                        const QString &device)
 {
+    const QString plain = QStringLiteral("%1: %2").arg(device, systemReason);
     if (error != QSerialPort::PermissionError)
-        return {};
+        return plain;
     const QFileInfo target(device);
     if (target.isReadable() && target.isWritable())
-        return QStringLiteral("The port is in use by another program: close it there, or pick "
-                              "another port.");
+        return QStringLiteral("%1: in use by another program. Close it there, or pick another "
+                              "port.")
+            .arg(device);
     // Debian's serial devices belong to the group dialout; name the device's own where it
     // is another.
     QString group = target.group();
     if (group.isEmpty() || group == QLatin1String("root"))
         group = QStringLiteral("dialout");
-    return QStringLiteral("This user may not use the port: it must be in the group %1. Add it "
-                          "with \"sudo adduser $USER %1\", then log out and in again.")
-        .arg(group);
+    return plain + QStringLiteral("\nThis user may not use the port: it must be in the group %1. "
+                                  "Add it with \"sudo adduser $USER %1\", then log out and in "
+                                  "again.")
+                       .arg(group);
 }

@@ -31,8 +31,8 @@ QList<PortAdapter> knownAdapters();
 QString portDescription(int portNumber, const QStringList &folders,
                         const QList<PortAdapter> &adapters);
 
-// What the operator can do about a port that would not open with `error`; empty when there is
-// nothing to add to the system's reason. A refused device the user may read and write is held
-// by another program (its lock, or an exclusive open); one the user may not is a matter of
-// groups.
-QString portOpenHint(QSerialPort::SerialPortError error, const QString &device);
+// Why `device` would not open, for the operator: the device, the reason and what to do. A
+// refused device the user may read and write is held by another program (its lock, or an
+// exclusive open), whatever the system calls it; one the user may not is a matter of groups.
+QString portOpenFailure(QSerialPort::SerialPortError error, const QString &systemReason,
+                        const QString &device);

@@ -26,11 +26,7 @@ bool QtSerialLink::openDevice()
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     m_port.setReadBufferSize(inBufferSize());
     if (!m_port.open(QIODevice::ReadWrite)) {
-        QString reason = QStringLiteral("%1: %2").arg(device, m_port.errorString());
-        const QString hint = portOpenHint(m_port.error(), device);
-        if (!hint.isEmpty())
-            reason += QLatin1Char('\n') + hint;
-        setErrorString(reason);
+        setErrorString(portOpenFailure(m_port.error(), m_port.errorString(), device));
         m_port.clearError();
         return false;
     }

@@ -44,8 +44,8 @@ private slots:
     void userFolderFollowsXdgConfigHome();
     void descriptionNamesDeviceAndAdapter_data();
     void descriptionNamesDeviceAndAdapter();
-    void openHint_data();
-    void openHint();
+    void openFailure_data();
+    void openFailure();
 };
 
 void PortDeviceTest::userFolderThenProgramThenBuiltIn_data()
@@ -143,20 +143,23 @@ void PortDeviceTest::descriptionNamesDeviceAndAdapter()
 #endif
 }
 
-void PortDeviceTest::openHint_data()
+void PortDeviceTest::openFailure_data()
 {
     QTest::addColumn<int>("error");
     QTest::addColumn<bool>("mayUse"); // whether this user may read and write the device
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("expected"); // after "<device>: "
+    // Qt's words for a lock held by another program would send the user to fix groups.
     QTest::newRow("refused but usable: in use")
-        << int(QSerialPort::PermissionError) << true << "in use by another program";
-    QTest::newRow("not this user's: dialout")
-        << int(QSerialPort::PermissionError) << false << "sudo adduser $USER ";
+        << int(QSerialPort::PermissionError) << true
+        << "in use by another program. Close it there, or pick another port.";
+    QTest::newRow("not this user's: a group")
+        << int(QSerialPort::PermissionError) << false
+        << "Permission denied\nThis user may not use the port: it must be in the group ";
     QTest::newRow("missing device: the system's reason is enough")
-        << int(QSerialPort::DeviceNotFoundError) << true << "";
+        << int(QSerialPort::DeviceNotFoundError) << true << "No such file or directory";
 }
 
-void PortDeviceTest::openHint()
+void PortDeviceTest::openFailure()
 {
     QFETCH(int, error);
     QFETCH(bool, mayUse);
@@ -171,12 +174,14 @@ void PortDeviceTest::openHint()
         if (QFileInfo(device.fileName()).isReadable())
             QSKIP("this user may use any device (root)");
     }
-    const QString hint =
-        portOpenHint(static_cast<QSerialPort::SerialPortError>(error), device.fileName());
-    if (expected.isEmpty())
-        QCOMPARE(hint, QString());
-    else
-        QVERIFY2(hint.contains(expected), qPrintable(hint));
+    const QString systemReason = error == int(QSerialPort::PermissionError)
+                                     ? QStringLiteral("Permission denied")
+                                     : QStringLiteral("No such file or directory");
+    const QString reason = portOpenFailure(static_cast<QSerialPort::SerialPortError>(error),
+                                           systemReason, device.fileName());
+    QVERIFY2(reason.startsWith(device.fileName() + QStringLiteral(": ") + expected),
+             qPrintable(reason));
+    QCOMPARE(reason.contains(QStringLiteral("sudo adduser $USER ")), !mayUse);
 }
 
 QTEST_GUILESS_MAIN(PortDeviceTest)

@@ -210,7 +210,7 @@ void PtyLinkTest::portInUseIsSaidSo()
     QVERIFY2(reason.startsWith(QDir(folder.path()).filePath(QStringLiteral("COM2: "))),
              qPrintable(reason));
     QVERIFY2(reason.contains(QStringLiteral("in use by another program")), qPrintable(reason));
-    QVERIFY2(!reason.contains(QStringLiteral("dialout")), qPrintable(reason));
+    QVERIFY2(!reason.contains(QStringLiteral("ermission")), qPrintable(reason));
 }
 
 QTEST_MAIN(PtyLinkTest)
