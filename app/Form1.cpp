@@ -1,11 +1,11 @@
 #include "app/Form1.h"
 
 #include "app/CommandWindows.h"
+#include "app/PortSelector.h"
 #include "link/AnsiText.h"
 #include "link/FirmwareVersion.h"
 #include "link/Frame.h"
 #include "link/NumberText.h"
-#include "link/PortDevice.h"
 #include "windows/Messages.h"
 #include "windows/PortHandover.h"
 #include "windows/ValueField.h"
@@ -36,13 +36,8 @@ Form1::Form1(QWidget *parent) : QWidget(parent), m_link(this, {[this] { showClos
     setWindowTitle(QStringLiteral("VQ742 Sample"));
     connect(&m_link.exchange(), &Exchange::frameCompleted, this, &Form1::onWhoFrame);
 
-    QStringList ports;
-    for (int n = 1; n <= 16; ++n)
-        ports << QStringLiteral("COM%1").arg(n);
-    m_cmbPort = addSelector(QStringLiteral("cmbPort"), ports);
-    describePorts();
-    // Links and adapters may have come since: said afresh whenever the selector is reached.
-    m_cmbPort->installEventFilter(this);
+    m_cmbPort = new PortSelector(this);
+    m_cmbPort->setObjectName(QStringLiteral("cmbPort"));
     m_cmbBaud =
         addSelector(QStringLiteral("cmbBaud"),
                     {QStringLiteral("115200"), QStringLiteral("57600"), QStringLiteral("38400"),
@@ -107,10 +102,8 @@ Form1::Form1(QWidget *parent) : QWidget(parent), m_link(this, {[this] { showClos
     layout->addWidget(m_lblFW_Ver);
     layout->addWidget(quit);
 
-    connect(m_cmbPort, &QComboBox::activated, this, [this] {
-        m_settings.portNumber = m_cmbPort->currentText().mid(3).toInt();
-        describeChosenPort();
-    });
+    connect(m_cmbPort, &QComboBox::activated, this,
+            [this] { m_settings.portNumber = m_cmbPort->currentText().mid(3).toInt(); });
     for (QComboBox *part : {m_cmbBaud, m_cmbParity, m_cmbData, m_cmbStop})
         connect(part, &QComboBox::activated, this, &Form1::onBaudPartPicked);
     connect(m_cmbProtocol, &QComboBox::activated, this,
@@ -123,7 +116,6 @@ Form1::~Form1()
 {
     // The station box loses its focus while the base class deletes it.
     m_txt485ID->removeEventFilter(this);
-    m_cmbPort->removeEventFilter(this);
 }
 
 QComboBox *Form1::addSelector(const QString &objectName, const QStringList &items)
@@ -132,25 +124,6 @@ QComboBox *Form1::addSelector(const QString &objectName, const QStringList &item
     selector->setObjectName(objectName);
     selector->addItems(items);
     return selector;
-}
-
-void Form1::describePorts()
-{
-    const QStringList folders = portFolders();
-    const QList<PortAdapter> adapters = knownAdapters();
-    for (int i = 0; i < m_cmbPort->count(); ++i) {
-        const QString text = portDescription(i + 1, folders, adapters);
-        m_cmbPort->setItemData(i, text, Qt::ToolTipRole);
-        m_cmbPort->setItemData(i, text, Qt::AccessibleDescriptionRole);
-    }
-    describeChosenPort();
-}
-
-void Form1::describeChosenPort()
-{
-    const QString text = m_cmbPort->currentData(Qt::ToolTipRole).toString();
-    m_cmbPort->setToolTip(text);
-    m_cmbPort->setAccessibleDescription(text);
 }
 
 void Form1::onBaudPartPicked()
@@ -164,8 +137,6 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_txt485ID && event->type() == QEvent::FocusOut)
         onStationEdited();
-    if (watched == m_cmbPort && event->type() == QEvent::FocusIn)
-        describePorts();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 struct CommandWindowEntry;
+class PortSelector;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -29,10 +30,6 @@ protected:
 
 private:
     QComboBox *addSelector(const QString &objectName, const QStringList &items);
-    // Each port's tooltip and accessible description: the device it leads to and, where the
-    // system knows the adapter, its description and serial number.
-    void describePorts();
-    void describeChosenPort();
     void onBaudPartPicked();
     void onStationEdited();
     void onPortButton();
@@ -45,7 +42,7 @@ private:
     WindowPort m_link;
     bool m_shownOpen = false;
 
-    QComboBox *m_cmbPort;
+    PortSelector *m_cmbPort;
     QComboBox *m_cmbBaud;
     QComboBox *m_cmbParity;
     QComboBox *m_cmbData;

@@ -39,7 +39,8 @@ QString ProgramFolder::userConfigFolder()
 QStringList ProgramFolder::dataFolders()
 {
     QStringList folders{QDir::cleanPath(path())};
-    for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+    for (const QString &data :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         folders << QDir::cleanPath(data + QStringLiteral("/vq742"));
     folders << shareFolder();
     folders.removeDuplicates();

@@ -48,10 +48,15 @@ void TerminalOptionsTest::answersWithoutADisplay_data()
     if (!config.isEmpty() && !systemData.isEmpty())
         QTest::newRow("--help names the places")
             << program << QStringList{"--help"} << QString()
-            << QStringList{config + "/vq742/COMn\n", programFolder + "/COMn\n",
-                           "/dev/ttyS{n-1}", "ln -sf /dev/ttyUSB0 " + config + "/vq742/COM3",
-                           "UP220.TXT", programFolder + "\n", systemData + "/vq742\n",
-                           "/DispScr.BMP\n", "-platform"};
+            << QStringList{config + "/vq742/COMn\n",
+                           programFolder + "/COMn\n",
+                           "/dev/ttyS{n-1}",
+                           "ln -sf /dev/ttyUSB0 " + config + "/vq742/COM3",
+                           "UP220.TXT",
+                           programFolder + "\n",
+                           systemData + "/vq742\n",
+                           "/DispScr.BMP\n",
+                           "-platform"};
 #ifdef VQ742_SIM_PATH
     QTest::newRow("vq742-sim --version")
         << QString::fromUtf8(VQ742_SIM_PATH) << QStringList{"--version"}
@@ -93,8 +98,8 @@ void TerminalOptionsTest::refusesWhatItDoesNotKnow_data()
         << QStringList{"-platform", "offscreen", "--frobnicate"} << "--frobnicate";
     QTest::newRow("a port given as an argument")
         << QStringList{"-platform", "offscreen", "COM3"} << "COM3";
-    QTest::newRow("misspelt Qt option") << QStringList{"-platform", "offscreen", "-stlye", "fusion"}
-                                        << "-stlye";
+    QTest::newRow("misspelt Qt option")
+        << QStringList{"-platform", "offscreen", "-stlye", "fusion"} << "-stlye";
 }
 
 void TerminalOptionsTest::refusesWhatItDoesNotKnow()

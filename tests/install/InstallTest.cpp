@@ -122,8 +122,8 @@ void InstallTest::packageIsCleanUnderLintian()
     const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
     if (lintian.isEmpty())
         QSKIP("lintian is not installed (Debian package lintian)");
-    const QString cpack = QFileInfo(QStringLiteral(CMAKE_COMMAND)).dir().filePath(
-        QStringLiteral("cpack"));
+    const QString cpack =
+        QFileInfo(QStringLiteral(CMAKE_COMMAND)).dir().filePath(QStringLiteral("cpack"));
     QVERIFY2(QFileInfo(cpack).isExecutable(), qPrintable(cpack));
 
     // The package as README says to make it, into a folder of its own.

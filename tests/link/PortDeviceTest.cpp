@@ -1,12 +1,11 @@
-#include "ProgramFolderOverride.h"
 #include "link/PortDevice.h"
+#include "ProgramFolderOverride.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-
 
 namespace {
 // A user's port folder and a program folder, each with the entries a case asks for.
@@ -53,13 +52,25 @@ void PortDeviceTest::userFolderThenProgramThenBuiltIn_data()
     QTest::addColumn<QString>("inUser");    // "", "device" or "gone"
     QTest::addColumn<QString>("inProgram"); // the same
     QTest::addColumn<QString>("expected");  // "user", "program" or "built-in"
-    QTest::newRow("nothing: built-in") << "" << "" << "built-in";
-    QTest::newRow("program folder only") << "" << "device" << "program";
-    QTest::newRow("user folder only") << "device" << "" << "user";
-    QTest::newRow("both: the user's wins") << "device" << "device" << "user";
+    QTest::newRow("nothing: built-in") << ""
+                                       << ""
+                                       << "built-in";
+    QTest::newRow("program folder only") << ""
+                                         << "device"
+                                         << "program";
+    QTest::newRow("user folder only") << "device"
+                                      << ""
+                                      << "user";
+    QTest::newRow("both: the user's wins") << "device"
+                                           << "device"
+                                           << "user";
     // A link whose target is gone still names the port the user set up.
-    QTest::newRow("user's link dangles") << "gone" << "device" << "user";
-    QTest::newRow("program's link dangles") << "" << "gone" << "program";
+    QTest::newRow("user's link dangles") << "gone"
+                                         << "device"
+                                         << "user";
+    QTest::newRow("program's link dangles") << ""
+                                            << "gone"
+                                            << "program";
 }
 
 void PortDeviceTest::userFolderThenProgramThenBuiltIn()
@@ -107,12 +118,21 @@ void PortDeviceTest::descriptionNamesDeviceAndAdapter_data()
     QTest::addColumn<QString>("adapterDescription");
     QTest::addColumn<QString>("adapterSerial");
     QTest::addColumn<QString>("expectedEnd"); // after "COM3 is <entry>, a link to <target>"
-    QTest::newRow("adapter known") << "device" << "FT232R USB UART" << "A50285BI"
+    QTest::newRow("adapter known") << "device"
+                                   << "FT232R USB UART"
+                                   << "A50285BI"
                                    << ": FT232R USB UART, serial number A50285BI";
-    QTest::newRow("adapter without serial number")
-        << "device" << "USB-Serial Controller" << "" << ": USB-Serial Controller";
-    QTest::newRow("nothing known of it") << "device" << "" << "" << "";
-    QTest::newRow("link to nothing") << "gone" << "FT232R USB UART" << "A50285BI"
+    QTest::newRow("adapter without serial number") << "device"
+                                                   << "USB-Serial Controller"
+                                                   << ""
+                                                   << ": USB-Serial Controller";
+    QTest::newRow("nothing known of it") << "device"
+                                         << ""
+                                         << ""
+                                         << "";
+    QTest::newRow("link to nothing") << "gone"
+                                     << "FT232R USB UART"
+                                     << "A50285BI"
                                      << ", which does not exist";
 }
 
@@ -146,7 +166,7 @@ void PortDeviceTest::descriptionNamesDeviceAndAdapter()
 void PortDeviceTest::openFailure_data()
 {
     QTest::addColumn<int>("error");
-    QTest::addColumn<bool>("mayUse"); // whether this user may read and write the device
+    QTest::addColumn<bool>("mayUse");      // whether this user may read and write the device
     QTest::addColumn<QString>("expected"); // after "<device>: "
     // Qt's words for a lock held by another program would send the user to fix groups.
     QTest::newRow("refused but usable: in use")

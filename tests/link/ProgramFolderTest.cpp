@@ -71,14 +71,13 @@ void ProgramFolderTest::dataFileFromTheFirstFolderThatHasIt_data()
     QTest::addColumn<QString>("expected"); // empty: found nowhere
     QTest::newRow("beside the program") << QStringList{"bin"} << "bin";
     QTest::newRow("in the share folder only") << QStringList{"share"} << "share";
-    QTest::newRow("beside wins over all") << QStringList{"bin", "user", "system", "share"}
-                                          << "bin";
+    QTest::newRow("beside wins over all") << QStringList{"bin", "user", "system", "share"} << "bin";
     // A copy of the program outside its installed folder finds the installed lists.
     QTest::newRow("copied program, installed lists") << QStringList{"system"} << "system";
     QTest::newRow("the user's own list wins over the installed")
         << QStringList{"user", "system", "share"} << "user";
-    QTest::newRow("the system's before the share folder") << QStringList{"system", "share"}
-                                                          << "system";
+    QTest::newRow("the system's before the share folder")
+        << QStringList{"system", "share"} << "system";
     QTest::newRow("nowhere") << QStringList() << "";
 }
 
@@ -108,10 +107,11 @@ void ProgramFolderTest::dataFileFromTheFirstFolderThatHasIt()
     const QStringList folders = ProgramFolder::dataFolders();
     qputenv("XDG_DATA_DIRS", savedDirs);
     QDir(userDataFolder()).removeRecursively();
-    QCOMPARE(found, expected.isEmpty() ? QString() : places[expected] + QStringLiteral("/UP220.TXT"));
+    QCOMPARE(found,
+             expected.isEmpty() ? QString() : places[expected] + QStringLiteral("/UP220.TXT"));
     // What a message about a missing list names: every place, in the order looked in.
-    QCOMPARE(folders, (QStringList{places["bin"], places["user"], places["system"],
-                                   places["share"]}));
+    QCOMPARE(folders,
+             (QStringList{places["bin"], places["user"], places["system"], places["share"]}));
 }
 
 void ProgramFolderTest::writableFolder_data()
