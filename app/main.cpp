@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 #include "link/BuildInfo.h"
+#include "link/PortDevice.h"
 #include "link/ProgramFolder.h"
 #include "monitor/CaptureFile.h"
 
@@ -20,7 +21,7 @@ QString placesText()
     text += QStringLiteral("\nPorts: COM1 to COM16 are the devices of those names.\n");
 #else
     text += QStringLiteral("\nPorts: COMn (COM1 to COM16) is the first there is of\n");
-    for (const QString &folder : {ProgramFolder::userConfigFolder(), ProgramFolder::path()})
+    for (const QString &folder : portFolders())
         text += QStringLiteral("  %1/COMn\n").arg(folder);
     text += QStringLiteral("  /dev/ttyS{n-1} (COM1 is /dev/ttyS0)\n"
                            "so a USB adapter becomes COM3 for this user with\n"
