@@ -7,10 +7,13 @@
 #include "link/SerialLink.h"
 
 #include <QAccessible>
-#include <QComboBox>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
+
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -53,6 +56,7 @@ private slots:
     void whoOverARealLineThenHangUp_data();
     void whoOverARealLineThenHangUp();
     void refusedWriteLosesThePort();
+    void portItemsSayWhereTheyLead_data();
     void portItemsSayWhereTheyLead();
     void portInUseIsSaidSo();
 
@@ -156,8 +160,18 @@ void PtyLinkTest::refusedWriteLosesThePort()
     QCOMPARE(messages.count(), 1);
 }
 
+void PtyLinkTest::portItemsSayWhereTheyLead_data()
+{
+    // How the user comes to the selector again after a link was made.
+    QTest::addColumn<QString>("reach");
+    QTest::newRow("keyboard focus") << "focus";
+    QTest::newRow("list opened") << "popup";
+    QTest::newRow("tooltip asked for") << "tooltip";
+}
+
 void PtyLinkTest::portItemsSayWhereTheyLead()
 {
+    QFETCH(QString, reach);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const ProgramFolderOverride programFolder(folder.path());
@@ -177,7 +191,16 @@ void PtyLinkTest::portItemsSayWhereTheyLead()
     const QString link = QDir(userFolder).filePath(QStringLiteral("COM3"));
     const QString expected =
         QStringLiteral("COM3 is %1, a link to %2").arg(link, QFileInfo(link).symLinkTarget());
-    port->setFocus();
+    QCOMPARE_NE(port->itemData(2, Qt::ToolTipRole).toString(), expected);
+    if (reach == QLatin1String("focus")) {
+        port->setFocus();
+    } else if (reach == QLatin1String("popup")) {
+        port->showPopup();
+        port->hidePopup();
+    } else {
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), port->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(port, &help);
+    }
     QTRY_COMPARE(port->itemData(2, Qt::ToolTipRole).toString(), expected);
     QCOMPARE(port->itemData(2, Qt::AccessibleDescriptionRole).toString(), expected);
     QCOMPARE(port->itemText(2), QStringLiteral("COM3"));
