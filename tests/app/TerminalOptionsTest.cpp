@@ -1,5 +1,6 @@
 #include "link/BuildInfo.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
@@ -120,17 +121,31 @@ void TerminalOptionsTest::refusesWhatItDoesNotKnow()
 
 void TerminalOptionsTest::takesQtsOwnOptions()
 {
-    // Qt's options only: the program starts its window and keeps running until it is ended.
+    // Qt's options only: the program paints its window (Qt's painting log says when) and keeps
+    // running until it is ended.
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("qt.widgets.painting=true"));
+    environment.insert(QStringLiteral("QT_ASSUME_STDERR_HAS_CONSOLE"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.setReadChannel(QProcess::StandardError);
     process.start(QString::fromUtf8(VQ742_PATH),
                   {"-platform", "offscreen", "-style", "fusion", "-reverse"});
     QVERIFY2(process.waitForStarted(60000), qPrintable(process.errorString()));
-    const bool ended = process.waitForFinished(3000);
-    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    QByteArray errors;
+    const QDeadlineTimer deadline(60000);
+    while (!errors.contains("qt.widgets.painting: Flushing") && !deadline.hasExpired() &&
+           process.state() == QProcess::Running) {
+        if (process.waitForReadyRead(100))
+            errors += process.readAllStandardError();
+    }
+    const bool running = process.state() == QProcess::Running;
     process.kill();
     process.waitForFinished(60000);
-    QVERIFY2(!ended, qPrintable(errors));
-    QVERIFY2(!errors.contains(QStringLiteral("unknown option")), qPrintable(errors));
+    QVERIFY2(running, errors.constData());
+    QVERIFY2(errors.contains("qt.widgets.painting: Flushing"), errors.constData());
+    QVERIFY2(!errors.contains("unknown option"), errors.constData());
 }
 
 QTEST_GUILESS_MAIN(TerminalOptionsTest)

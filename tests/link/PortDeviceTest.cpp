@@ -45,6 +45,7 @@ private slots:
     void descriptionNamesDeviceAndAdapter();
     void openFailure_data();
     void openFailure();
+    void deviceNotThisUsersNamesItsGroup();
 };
 
 void PortDeviceTest::userFolderThenProgramThenBuiltIn_data()
@@ -165,43 +166,56 @@ void PortDeviceTest::descriptionNamesDeviceAndAdapter()
 
 void PortDeviceTest::openFailure_data()
 {
+    // This user may read and write the device in each case.
     QTest::addColumn<int>("error");
-    QTest::addColumn<bool>("mayUse");      // whether this user may read and write the device
     QTest::addColumn<QString>("expected"); // after "<device>: "
     // Qt's words for a lock held by another program would send the user to fix groups.
     QTest::newRow("refused but usable: in use")
-        << int(QSerialPort::PermissionError) << true
+        << int(QSerialPort::PermissionError)
         << "in use by another program. Close it there, or pick another port.";
-    QTest::newRow("not this user's: a group")
-        << int(QSerialPort::PermissionError) << false
-        << "Permission denied\nThis user may not use the port: it must be in the group ";
     QTest::newRow("missing device: the system's reason is enough")
-        << int(QSerialPort::DeviceNotFoundError) << true << "No such file or directory";
+        << int(QSerialPort::DeviceNotFoundError) << "No such file or directory";
 }
 
 void PortDeviceTest::openFailure()
 {
     QFETCH(int, error);
-    QFETCH(bool, mayUse);
     QFETCH(QString, expected);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QFile device(folder.filePath(QStringLiteral("tty")));
     QVERIFY(device.open(QIODevice::WriteOnly));
     device.close();
-    if (!mayUse) {
-        QVERIFY(device.setPermissions({}));
-        if (QFileInfo(device.fileName()).isReadable())
-            QSKIP("this user may use any device (root)");
-    }
-    const QString systemReason = error == int(QSerialPort::PermissionError)
-                                     ? QStringLiteral("Permission denied")
-                                     : QStringLiteral("No such file or directory");
-    const QString reason = portOpenFailure(static_cast<QSerialPort::SerialPortError>(error),
-                                           systemReason, device.fileName());
-    QVERIFY2(reason.startsWith(device.fileName() + QStringLiteral(": ") + expected),
-             qPrintable(reason));
-    QCOMPARE(reason.contains(QStringLiteral("sudo adduser $USER ")), !mayUse);
+    const QString reason =
+        portOpenFailure(static_cast<QSerialPort::SerialPortError>(error),
+                        error == int(QSerialPort::PermissionError)
+                            ? QStringLiteral("Permission error while locking the device")
+                            : QStringLiteral("No such file or directory"),
+                        device.fileName());
+    QCOMPARE(reason, device.fileName() + QStringLiteral(": ") + expected);
+}
+
+void PortDeviceTest::deviceNotThisUsersNamesItsGroup()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile device(folder.filePath(QStringLiteral("tty")));
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    device.close();
+    QVERIFY(device.setPermissions({}));
+    if (QFileInfo(device.fileName()).isReadable())
+        QSKIP("this user may use any device (skipped as root)");
+    // A device of root's group (as a built-in port may be) is a matter of dialout on Debian.
+    QString group = QFileInfo(device.fileName()).group();
+    if (group == QLatin1String("root"))
+        group = QStringLiteral("dialout");
+    const QString reason = portOpenFailure(QSerialPort::PermissionError,
+                                           QStringLiteral("Permission denied"), device.fileName());
+    QCOMPARE(reason, device.fileName() +
+                         QStringLiteral(": Permission denied\nThis user may not use the port: "
+                                        "it must be in the group %1. Add it with \"sudo adduser "
+                                        "$USER %1\", then log out and in again.")
+                             .arg(group));
 }
 
 QTEST_GUILESS_MAIN(PortDeviceTest)
