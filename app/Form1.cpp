@@ -164,7 +164,7 @@ void Form1::onPortButton()
     if (!m_link.open(m_settings))
         return;
     showOpen();
-    m_lblFW_Ver->clear();
+    showValue(m_lblFW_Ver, {});
     m_link.exchange().sendAssembled(buildRequestFrame(m_settings.stationId, "WHO"));
 }
 
@@ -191,7 +191,7 @@ void Form1::onWhoFrame(const QByteArray &frame)
         firmwareVersionText(AnsiText::decode(responsePayload(frame)));
     if (!version)
         return;
-    m_lblFW_Ver->setText(*version);
+    showValue(m_lblFW_Ver, *version);
     m_settings.firmwareVersion = readNumber(*version);
 }
 

@@ -38,11 +38,11 @@ frmWHO::frmWHO(const LinkSettings &settings, QWidget *parent) : CommandWindow(se
 
 void frmWHO::onRead()
 {
-    m_readValue->clear();
+    showValue(m_readValue, {});
     exchange().sendAssembled(buildRequestFrame(linkSettings().stationId, "WHO"));
 }
 
 void frmWHO::onFrameCompleted(const QByteArray &frame)
 {
-    m_readValue->setText(AnsiText::decode(responsePayload(frame)));
+    showValue(m_readValue, AnsiText::decode(responsePayload(frame)));
 }

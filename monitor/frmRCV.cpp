@@ -155,9 +155,9 @@ void frmRCV::onBlockReceived(const QByteArray &block)
 
 void frmRCV::showRow(const CurrentValueRow &row, Row &widgets, std::optional<quint16> value)
 {
-    widgets.readValue->setText(value ? QString::number(*value) : QString());
+    showValue(widgets.readValue, value ? QString::number(*value) : QString());
     if (widgets.realValue)
-        widgets.realValue->setText(value ? currentRealText(row, *value) : QString());
+        showValue(widgets.realValue, value ? currentRealText(row, *value) : QString());
     for (int i = 0; i < widgets.cells.size(); ++i)
         setLit(widgets.cells[i], value && currentBitLit(row, *value, i));
 }

@@ -70,8 +70,8 @@ void RunParamWindow::requestRegister(int registerNumber)
 
 void RunParamWindow::showOneRegister(quint16 raw)
 {
-    m_readValue->setText(QString::number(raw));
-    m_realValue->setText(runParamRealText(selectorNumber(), raw));
+    showValue(m_readValue, QString::number(raw));
+    showValue(m_realValue, runParamRealText(selectorNumber(), raw));
 }
 
 void RunParamWindow::onRead()
@@ -80,8 +80,8 @@ void RunParamWindow::onRead()
         Messages::show(this, m_emptySelectorMessage);
         return;
     }
-    m_readValue->clear();
-    m_realValue->clear();
+    showValue(m_readValue, {});
+    showValue(m_realValue, {});
     if (!port().portOpen())
         return;
     requestRegister(roundToInt32(selectorNumber()));
@@ -96,5 +96,6 @@ void RunParamWindow::onRegisterPicked(int index)
         return;
     const RunParamRegister &reg = RunParamRegisterTable[index];
     // Registers without a description of their own go by their All Read row name.
-    m_description->setText(QString::fromLatin1(*reg.description ? reg.description : reg.rowLabel));
+    showValue(m_description,
+              QString::fromLatin1(*reg.description ? reg.description : reg.rowLabel));
 }

@@ -137,7 +137,7 @@ void frmRRP::onBlockReceived(const QByteArray &reply)
     for (int r = 1; r <= parsed->words.size(); ++r) {
         const quint16 word = parsed->words[r - 1];
         const Row &row = m_rows[r - 1];
-        row.readValue->setText(QString::number(word));
-        row.realValue->setText(runParamRealText(r, word));
+        showValue(row.readValue, QString::number(word));
+        showValue(row.realValue, runParamRealText(r, word));
     }
 }

@@ -5,6 +5,7 @@
 #include "textdata/TextField.h"
 #include "textdata/TextRegisters.h"
 #include "windows/Messages.h"
+#include "windows/ValueField.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -83,7 +84,7 @@ RegisterWindowDescription textWriterDescription(double firmwareVersion)
 void showOneText(QLabel *field, QByteArrayView block)
 {
     if (const std::optional<TextField> text = rtdOneText(block))
-        field->setText(textForDisplay(decodeTextField(*text)));
+        showValue(field, textForDisplay(decodeTextField(*text)));
 }
 
 void fitTextFields(QLabel *readValue, QLineEdit *writeValue)

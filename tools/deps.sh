@@ -2,9 +2,11 @@
 # shellcheck shell=bash
 
 # desktop-file-utils, appstream, lintian: the install test validates the desktop entry and the
-# AppStream metainfo, and checks the built package with lintian.
+# AppStream metainfo, and checks the built package with lintian. xvfb, dbus, at-spi2-core and
+# python3-pyatspi: the accessibility-bus test runs the program under Xvfb with a session bus and
+# the accessibility bus of its own, and reads it as a screen reader does.
 VQ742_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core
-    desktop-file-utils appstream lintian)
+    desktop-file-utils appstream lintian xvfb dbus at-spi2-core python3-pyatspi)
 # The fuzz build (./fuzz, and briefly ./test): clang with libFuzzer and the sanitizer runtimes.
 VQ742_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -216,9 +216,9 @@ void RegisterWindow::onRead()
 {
     if (!passes(m_description.readChecks))
         return;
-    m_readValue->clear();
+    showValue(m_readValue, {});
     if (m_realValue)
-        m_realValue->clear();
+        showValue(m_realValue, {});
     const QList<int> fields = addresses();
     const RegisterFrames &frames = m_description.frames;
     exchange().sendFixedLength(frames.readRequest(linkSettings().stationId, fields),
@@ -282,9 +282,9 @@ void RegisterWindow::showBlock(const QByteArray &block)
 
 void RegisterWindow::showOneWord(quint16 raw)
 {
-    m_readValue->setText(QString::number(raw));
+    showValue(m_readValue, QString::number(raw));
     if (m_realValue)
-        m_realValue->setText(m_description.conversion(registerNumber()).realText(raw));
+        showValue(m_realValue, m_description.conversion(registerNumber()).realText(raw));
 }
 
 void RegisterWindow::showAllWords(const QList<quint16> &words)

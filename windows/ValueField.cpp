@@ -2,6 +2,7 @@
 
 #include "windows/ValueFieldAccessible.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -47,6 +48,18 @@ QLabel *makeValueField(QWidget *parent, const QString &objectName, Qt::Alignment
     field->setMinimumHeight(field->fontMetrics().height() + 2 * field->frameWidth() + 4);
     ValueFieldAccessible::mark(field);
     return field;
+}
+
+void showValue(QLabel *field, const QString &text)
+{
+    const QString before = field->text();
+    if (before == text)
+        return;
+    field->setText(text);
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTextUpdateEvent event(field, 0, before, text);
+    QAccessible::updateAccessibility(&event);
 }
 
 QLabel *makeCaption(QWidget *parent, const QString &text, QWidget *field)

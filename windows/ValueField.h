@@ -14,6 +14,10 @@ class QWidget;
 QLabel *makeValueField(QWidget *parent, const QString &objectName,
                        Qt::Alignment alignment = Qt::AlignCenter);
 
+// Shows `text` in a value field and, when it differs from what was shown, tells assistive
+// technology what changed, so that a reader speaks the value a reply brought.
+void showValue(QLabel *field, const QString &text);
+
 // A push button that Enter never presses unless its own handler says so: Enter in a box
 // presses the button of that box's frame, and nothing else.
 QPushButton *makeButton(QWidget *parent, const QString &objectName, const QString &text);

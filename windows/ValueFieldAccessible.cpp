@@ -1,6 +1,9 @@
 #include "windows/ValueFieldAccessible.h"
 
 #include <QLabel>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace {
 constexpr char ValueFieldProperty[] = "vq742ValueField";
@@ -22,6 +25,13 @@ ValueFieldAccessible::ValueFieldAccessible(QLabel *field)
 QLabel *ValueFieldAccessible::field() const
 {
     return static_cast<QLabel *>(widget());
+}
+
+void *ValueFieldAccessible::interface_cast(QAccessible::InterfaceType t)
+{
+    if (t == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(t);
 }
 
 QString ValueFieldAccessible::text(QAccessible::Text t) const
@@ -47,6 +57,95 @@ QAccessible::State ValueFieldAccessible::state() const
         s.checked = lit.toBool();
     }
     return s;
+}
+
+void ValueFieldAccessible::selection(int, int *startOffset, int *endOffset) const
+{
+    *startOffset = 0;
+    *endOffset = 0;
+}
+
+int ValueFieldAccessible::selectionCount() const
+{
+    return 0;
+}
+
+void ValueFieldAccessible::addSelection(int, int) {}
+
+void ValueFieldAccessible::removeSelection(int) {}
+
+void ValueFieldAccessible::setSelection(int, int, int) {}
+
+int ValueFieldAccessible::cursorPosition() const
+{
+    return 0;
+}
+
+void ValueFieldAccessible::setCursorPosition(int) {}
+
+QString ValueFieldAccessible::text(int startOffset, int endOffset) const
+{
+    const QString shown = field()->text();
+    startOffset = std::clamp(startOffset, 0, static_cast<int>(shown.size()));
+    // -1 stands for the end of the text.
+    if (endOffset < 0 || endOffset > shown.size())
+        endOffset = static_cast<int>(shown.size());
+    return endOffset > startOffset ? shown.mid(startOffset, endOffset - startOffset) : QString();
+}
+
+int ValueFieldAccessible::characterCount() const
+{
+    return static_cast<int>(field()->text().size());
+}
+
+int ValueFieldAccessible::textLeft() const
+{
+    const QLabel *label = field();
+    const QRect contents = label->contentsRect();
+    const int width = label->fontMetrics().horizontalAdvance(label->text());
+    const Qt::Alignment h = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+    if (h & Qt::AlignRight)
+        return contents.right() + 1 - std::max(label->indent(), 0) - width;
+    if (h & Qt::AlignHCenter)
+        return contents.left() + (contents.width() - width) / 2;
+    return contents.left() + std::max(label->indent(), 0);
+}
+
+QRect ValueFieldAccessible::characterRect(int offset) const
+{
+    const QLabel *label = field();
+    const QString shown = label->text();
+    if (offset < 0 || offset >= shown.size())
+        return {};
+    const QFontMetrics metrics = label->fontMetrics();
+    const int x = textLeft() + metrics.horizontalAdvance(shown.left(offset));
+    const int y = label->contentsRect().center().y() - metrics.height() / 2;
+    const QRect local(x, y, metrics.horizontalAdvance(shown.at(offset)), metrics.height());
+    return QRect(label->mapToGlobal(local.topLeft()), local.size());
+}
+
+int ValueFieldAccessible::offsetAtPoint(const QPoint &point) const
+{
+    const QLabel *label = field();
+    const QString shown = label->text();
+    const QFontMetrics metrics = label->fontMetrics();
+    const int x = label->mapFromGlobal(point).x() - textLeft();
+    for (int i = 0; i < shown.size(); ++i) {
+        if (x < metrics.horizontalAdvance(shown.left(i + 1)))
+            return x < 0 ? -1 : i;
+    }
+    return -1;
+}
+
+void ValueFieldAccessible::scrollToSubstring(int, int) {}
+
+QString ValueFieldAccessible::attributes(int offset, int *startOffset, int *endOffset) const
+{
+    // One run of plain text without attributes of its own.
+    Q_UNUSED(offset);
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return {};
 }
 
 void ValueFieldAccessible::installFactory()
