@@ -9,6 +9,7 @@
 #include "windows/Messages.h"
 #include "windows/PortHandover.h"
 #include "windows/ValueField.h"
+#include "windows/WindowMetrics.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -55,8 +56,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent), m_link(this, {[this] { showClos
     m_txt485ID->setAlignment(Qt::AlignCenter);
     m_txt485ID->installEventFilter(this);
 
-    m_cmdPortOpen = new QPushButton(QStringLiteral("Port Open"), this);
-    m_cmdPortOpen->setObjectName(QStringLiteral("cmdPortOpen"));
+    m_cmdPortOpen = makeButton(this, QStringLiteral("cmdPortOpen"), QStringLiteral("Port Open"));
 
     auto *setup = new QGroupBox(QStringLiteral("Port Setup"), this);
     setup->setObjectName(QStringLiteral("fraPortSetup"));
@@ -80,8 +80,8 @@ Form1::Form1(QWidget *parent) : QWidget(parent), m_link(this, {[this] { showClos
         const bool read = entry.group == CommandGroup::Read;
         QGridLayout *grid = read ? readGrid : writeGrid;
         const QString name = QString::fromLatin1(entry.command);
-        auto *button = new QPushButton(name, read ? m_fraRead : m_fraWrite);
-        button->setObjectName(QStringLiteral("cmd") + name);
+        QPushButton *button =
+            makeButton(read ? m_fraRead : m_fraWrite, QStringLiteral("cmd") + name, name);
         connect(button, &QPushButton::clicked, this, [this, &entry] { runCommand(entry); });
         const int i = grid->count();
         grid->addWidget(button, i / 2, i % 2);
@@ -91,16 +91,20 @@ Form1::Form1(QWidget *parent) : QWidget(parent), m_link(this, {[this] { showClos
     QLabel *versionCaption = makeCaption(this, QStringLiteral("F/W Version"), m_lblFW_Ver);
     versionCaption->setAlignment(Qt::AlignCenter);
 
-    auto *quit = new QPushButton(QStringLiteral("Quit"), this);
-    quit->setObjectName(QStringLiteral("cmdQuit"));
+    QPushButton *quit = makeButton(this, QStringLiteral("cmdQuit"), QStringLiteral("Quit"));
 
-    auto *layout = new QVBoxLayout(this);
+    // On a page of its own, so that a screen too small for the window (1366 x 768 at 200 %)
+    // makes it scroll rather than hide the Write frame and "Quit" below the screen's edge.
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
     layout->addWidget(setup);
     layout->addWidget(m_fraRead);
     layout->addWidget(m_fraWrite);
     layout->addWidget(versionCaption);
     layout->addWidget(m_lblFW_Ver);
     layout->addWidget(quit);
+    page->adjustSize();
+    placeScrollingPage(this, page);
 
     connect(m_cmbPort, &QComboBox::activated, this,
             [this] { m_settings.portNumber = m_cmbPort->currentText().mid(3).toInt(); });

@@ -162,6 +162,8 @@ void RegisterWindow::chainTabs()
         order << m_close;
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
+    // The window opens with its first box ready for digits, not with "Close" made first.
+    order.first()->setFocus();
 }
 
 int RegisterWindow::readValueColumn() const

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -32,6 +33,34 @@ protected:
 
 private:
     QLabel *m_field;
+};
+
+// Return (or Enter) on a focused button presses it, as Space does: Windows users expect it.
+// The button is no default button, so Enter in a box still presses only its frame's button.
+class PressOnReturn : public QObject
+{
+public:
+    explicit PressOnReturn(QPushButton *button) : QObject(button), m_button(button)
+    {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (!key->isAutoRepeat())
+            m_button->click();
+        return true;
+    }
+
+private:
+    QPushButton *m_button;
 };
 } // namespace
 
@@ -75,5 +104,6 @@ QPushButton *makeButton(QWidget *parent, const QString &objectName, const QStrin
     auto *button = new QPushButton(text, parent);
     button->setObjectName(objectName);
     button->setAutoDefault(false);
+    new PressOnReturn(button);
     return button;
 }

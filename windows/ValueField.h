@@ -18,8 +18,9 @@ QLabel *makeValueField(QWidget *parent, const QString &objectName,
 // technology what changed, so that a reader speaks the value a reply brought.
 void showValue(QLabel *field, const QString &text);
 
-// A push button that Enter never presses unless its own handler says so: Enter in a box
-// presses the button of that box's frame, and nothing else.
+// A push button that Return or Enter presses when it has the focus, as Space does, and that is
+// never pressed for Enter in another control: Enter in a box presses the button of that box's
+// frame, and nothing else.
 QPushButton *makeButton(QWidget *parent, const QString &objectName, const QString &text);
 
 // A caption label for `field`, its buddy, so that screen readers and automation find the field

@@ -11,9 +11,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -30,10 +32,15 @@ private slots:
     void gridCellsAndHeadersAreReadable();
     void enterPressesOnlyItsFramesButton_data() { windows(); }
     void enterPressesOnlyItsFramesButton();
+    void returnOrSpacePressesTheFocusedButton_data() { windows(); }
+    void returnOrSpacePressesTheFocusedButton();
+    void opensWithTheFocusOnItsFirstControl_data() { windows(); }
+    void opensWithTheFocusOnItsFirstControl();
     void tabFollowsTheWindow_data() { windows(); }
     void tabFollowsTheWindow();
     void escapeClosesAndGivesThePortBack_data() { windows(); }
     void escapeClosesAndGivesThePortBack();
+    void mainWindowFitsTheScreenAndScrolls();
     void opensCentredWithinTheScreen_data() { windows(); }
     void opensCentredWithinTheScreen();
 
@@ -296,8 +303,10 @@ void CommandWindowsTest::enterPressesOnlyItsFramesButton()
     // Enter on anything else presses nothing: not "Close", not another frame's button.
     fill(*window, fills);
     for (QWidget *control : window->findChildren<QWidget *>()) {
+        // A focused button is pressed by Return itself: returnOrSpacePressesTheFocusedButton.
         if (boxes.contains(control) || !control->isVisible() || !control->isEnabled() ||
-            !(control->focusPolicy() & Qt::TabFocus) || qobject_cast<QLineEdit *>(control))
+            !(control->focusPolicy() & Qt::TabFocus) || qobject_cast<QLineEdit *>(control) ||
+            qobject_cast<QPushButton *>(control))
             continue;
         const qsizetype before = port->written().size();
         control->setFocus();
@@ -307,6 +316,59 @@ void CommandWindowsTest::enterPressesOnlyItsFramesButton()
         QVERIFY2(window->isVisible(), qPrintable(control->objectName()));
     }
     QVERIFY(messages.texts().isEmpty());
+}
+
+void CommandWindowsTest::returnOrSpacePressesTheFocusedButton()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, fills);
+    FakeSerialLinks fakes;
+    MessageRecorder messages;
+    QStringList buttons;
+    {
+        const std::unique_ptr<CommandWindow> window = open(command);
+        for (QPushButton *button : window->findChildren<QPushButton *>())
+            if (button->isVisible())
+                buttons << button->objectName();
+    }
+    QVERIFY(buttons.contains(QStringLiteral("cmdClose")));
+
+    // Each key on each button, in a window of its own, since "Close" closes it.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        for (const QString &name : std::as_const(buttons)) {
+            const std::unique_ptr<CommandWindow> window = open(command);
+            fill(*window, fills);
+            QMap<QString, int> clicks;
+            for (QPushButton *button : window->findChildren<QPushButton *>())
+                connect(button, &QPushButton::clicked, window.get(),
+                        [&clicks, button] { ++clicks[button->objectName()]; });
+            auto *button = child<QPushButton>(*window, name);
+            button->setFocus();
+            QVERIFY(button->hasFocus());
+            QTest::keyClick(button, key);
+            QCOMPARE(clicks, (QMap<QString, int>{{name, 1}}));
+            QCOMPARE(window->isVisible(), name != QLatin1String("cmdClose"));
+        }
+    }
+}
+
+void CommandWindowsTest::opensWithTheFocusOnItsFirstControl()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, tab);
+    FakeSerialLinks fakes;
+    MessageRecorder messages;
+    const std::unique_ptr<CommandWindow> window = open(command);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    if (qobject_cast<QComboBox *>(focus->parentWidget()))
+        focus = focus->parentWidget();
+    QCOMPARE(focus->objectName(), tab.first());
+    // Digits typed at once land in it.
+    if (qobject_cast<QLineEdit *>(QApplication::focusWidget())) {
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+        QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget())->text().endsWith(u'7'));
+    }
 }
 
 void CommandWindowsTest::tabFollowsTheWindow()
@@ -355,6 +417,46 @@ void CommandWindowsTest::escapeClosesAndGivesThePortBack()
     QVERIFY(mainPort->portOpen());
     QCOMPARE(mainPort->openCount(), 2);
     QVERIFY(messages.texts().isEmpty());
+}
+
+void CommandWindowsTest::mainWindowFitsTheScreenAndScrolls()
+{
+    FakeSerialLinks fakes;
+    MessageRecorder messages;
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    openMainWindowPort(form, 1);
+    const QRect screen = form.screen()->availableGeometry();
+    QVERIFY2(form.frameGeometry().height() <= screen.height() &&
+                 form.frameGeometry().width() <= screen.width(),
+             qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                            .arg(form.frameGeometry().width())
+                            .arg(form.frameGeometry().height())
+                            .arg(screen.width())
+                            .arg(screen.height())));
+    auto *area = form.findChild<QScrollArea *>();
+    QVERIFY(area);
+    QWidget *page = area->widget();
+    // At 200 % the page is taller than the screen; then it scrolls.
+    const bool tall = page->height() > area->viewport()->height();
+    QCOMPARE(area->verticalScrollBar()->isVisible(), tall);
+
+    // Tab reaches every button and brings it into sight, "Quit" last.
+    auto *portBox = child<QComboBox>(form, QStringLiteral("cmbPort"));
+    portBox->setFocus();
+    QStringList seen;
+    for (int i = 0; i < 40 && QApplication::focusWidget()->objectName() != "cmdQuit"; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        if (!qobject_cast<QPushButton *>(focus))
+            continue;
+        seen << focus->objectName();
+        const QRect inView(focus->mapTo(area->viewport(), QPoint(0, 0)), focus->size());
+        QVERIFY2(area->viewport()->rect().contains(inView), qPrintable(focus->objectName()));
+    }
+    QCOMPARE(seen.size(), page->findChildren<QPushButton *>().size());
+    QCOMPARE(seen.last(), QStringLiteral("cmdQuit"));
 }
 
 void CommandWindowsTest::opensCentredWithinTheScreen()

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -35,6 +36,7 @@ private slots:
     void lostDeviceClosesTheWindowsPort();
     void handoverGivesTheDeviceToOneWindowAtATime();
     void handoverFailures();
+    void returnOrSpacePressesTheFocusedButton();
 
 private:
     static QByteArray whoReply(const QByteArray &text)
@@ -315,3 +317,46 @@ void Form1Test::handoverFailures()
 
 QTEST_MAIN(Form1Test)
 #include "Form1Test.moc"
+
+void Form1Test::returnOrSpacePressesTheFocusedButton()
+{
+    FakeSerialLinks fakes;
+    MessageRecorder messages;
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *portButton = child<QPushButton>(form, "cmdPortOpen");
+    portButton->setFocus();
+    QTest::keyClick(portButton, Qt::Key_Return);
+    QVERIFY(fakes.at(0)->portOpen());
+    QTest::keyClick(portButton, Qt::Key_Space);
+    QVERIFY(!fakes.at(0)->portOpen());
+    QTest::keyClick(portButton, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(fakes.at(0)->portOpen());
+
+    // A command button opens its window, as a click does.
+    auto *who = child<QPushButton>(form, "cmdWHO");
+    who->setFocus();
+    QString opened;
+    QTimer whenUp;
+    whenUp.setSingleShot(true);
+    connect(&whenUp, &QTimer::timeout, &form, [&opened] {
+        if (QWidget *window = QApplication::activeModalWidget()) {
+            opened = window->objectName();
+            window->close();
+        }
+    });
+    whenUp.start(0);
+    QTest::keyClick(who, Qt::Key_Return);
+    QCOMPARE(opened, QStringLiteral("frmWHO"));
+    QVERIFY(form.isVisible());
+
+    // With a modifier, Return is no press.
+    auto *quit = child<QPushButton>(form, "cmdQuit");
+    quit->setFocus();
+    QTest::keyClick(quit, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(form.isVisible());
+    QTest::keyClick(quit, Qt::Key_Return);
+    QVERIFY(!form.isVisible());
+    QVERIFY(messages.texts().isEmpty());
+}
