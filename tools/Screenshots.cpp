@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 
@@ -111,6 +112,15 @@ int main(int argc, char *argv[])
             }
             if (!save(*window, out.filePath(QString::fromLatin1(command) + ".png")))
                 ++failures;
+            // A grid wider than its window once more, scrolled to its last column: the name
+            // columns stay in place.
+            if (auto *grid = window->findChild<QTableView *>(QStringLiteral("MSFlexGrid1"));
+                grid && grid->horizontalScrollBar()->maximum() > 0) {
+                grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+                waitFor(100);
+                if (!save(*window, out.filePath(QString::fromLatin1(command) + "-right.png")))
+                    ++failures;
+            }
             window->close();
         });
         whenUp.start(100);

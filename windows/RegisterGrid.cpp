@@ -1,5 +1,6 @@
 #include "windows/RegisterGrid.h"
 
+#include "windows/RegisterGridView.h"
 #include "windows/WindowMetrics.h"
 
 #include <QHeaderView>
@@ -10,17 +11,17 @@ RegisterGrid RegisterGrid::make(QWidget *parent, const RegisterGridDescription &
                                 int registerCount)
 {
     const int rows = g.names.isEmpty() ? registerCount : static_cast<int>(g.names.first().size());
-    auto *view = new QTableView(parent);
+    auto *view = new RegisterGridView(parent);
     auto *model = new RegisterTableModel(g.columns, static_cast<int>(g.names.size()), rows, view);
     for (int c = 0; c < g.names.size(); ++c)
         model->setTexts(c, 0, g.names[c]);
 
     view->setObjectName(QStringLiteral("MSFlexGrid1"));
-    view->setModel(model);
     view->setAccessibleName(QStringLiteral("All Read"));
     view->setWordWrap(false);
     view->setTextElideMode(Qt::ElideRight);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The name columns stay in place while the values scroll sideways.
+    view->setGridModel(model, model->nameColumns());
     // Tab leaves the grid, the arrows move among its cells: hundreds of cells are no trap.
     view->setTabKeyNavigation(false);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

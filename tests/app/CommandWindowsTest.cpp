@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,10 @@ private slots:
     void captionsReachAssistiveTechnology();
     void gridCellsAndHeadersAreReadable_data();
     void gridCellsAndHeadersAreReadable();
+    void gridCopiesTheSelectedRowsWithHeadings_data() { gridCellsAndHeadersAreReadable_data(); }
+    void gridCopiesTheSelectedRowsWithHeadings();
+    void gridNameColumnsStayWhenValuesScroll_data() { gridCellsAndHeadersAreReadable_data(); }
+    void gridNameColumnsStayWhenValuesScroll();
     void enterPressesOnlyItsFramesButton_data() { windows(); }
     void enterPressesOnlyItsFramesButton();
     void returnOrSpacePressesTheFocusedButton_data() { windows(); }
@@ -269,6 +274,105 @@ void CommandWindowsTest::gridCellsAndHeadersAreReadable()
     }
     QCOMPARE(table->cellAt(model->rowCount() - 1, valueColumn)->text(QAccessible::Name),
              values.last());
+}
+
+void CommandWindowsTest::gridCopiesTheSelectedRowsWithHeadings()
+{
+    QFETCH(QString, command);
+    FakeSerialLinks fakes;
+    MessageRecorder messages;
+    const std::unique_ptr<CommandWindow> window = open(command);
+    RegisterTableModel *model = qobject_cast<RegisterWindow *>(window.get())->gridModel();
+    const int valueColumn = model->nameColumns();
+    QStringList values;
+    for (int r = 0; r < model->rowCount(); ++r)
+        values << QStringLiteral("%1").arg(r * 10);
+    model->setTexts(valueColumn, 0, values);
+    const auto line = [model](int r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c)
+            cells << model->text(r, c);
+        return cells.join(u'\t');
+    };
+    QStringList headings;
+    for (int c = 0; c < model->columnCount(); ++c)
+        headings << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    const QString heading = headings.join(u'\t');
+
+    auto *view = child<QTableView>(*window, QStringLiteral("MSFlexGrid1"));
+    view->setFocus();
+    view->setCurrentIndex(model->index(1, valueColumn));
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    // A row further down joins with Ctrl and a click, where the grid has scrolled it to.
+    const QModelIndex far = model->index(model->rowCount() - 2, valueColumn);
+    view->scrollTo(far);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      view->visualRect(far).center());
+    QTest::keySequence(view, QKeySequence::Copy);
+    QCOMPARE(
+        QApplication::clipboard()->text(),
+        QStringList({heading, line(1), line(2), line(3), line(model->rowCount() - 2)}).join(u'\n') +
+            u'\n');
+    QVERIFY(QApplication::clipboard()->text().contains(u'\t' + values[2]));
+
+    QTest::keySequence(view, QKeySequence::SelectAll);
+    QTest::keySequence(view, QKeySequence::Copy);
+    const QStringList all = QApplication::clipboard()->text().split(u'\n');
+    QCOMPARE(all.size(), model->rowCount() + 2); // the headings, every row, the final line end
+    QCOMPARE(all.first(), heading);
+    QCOMPARE(all[model->rowCount()], line(model->rowCount() - 1));
+}
+
+void CommandWindowsTest::gridNameColumnsStayWhenValuesScroll()
+{
+    QFETCH(QString, command);
+    FakeSerialLinks fakes;
+    MessageRecorder messages;
+    const std::unique_ptr<CommandWindow> window = open(command);
+    RegisterTableModel *model = qobject_cast<RegisterWindow *>(window.get())->gridModel();
+    auto *view = child<QTableView>(*window, QStringLiteral("MSFlexGrid1"));
+    auto *frozen = child<QTableView>(*window, QStringLiteral("frozenColumns"));
+    QVERIFY(frozen->isVisible());
+    QCOMPARE(frozen->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(frozen->selectionModel(), view->selectionModel());
+    QVERIFY(!frozen->isColumnHidden(0));
+    int frozenWidth = 0;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (frozen->isColumnHidden(c))
+            continue;
+        QVERIFY(c < model->nameColumns());
+        QCOMPARE(frozen->columnWidth(c), view->columnWidth(c));
+        frozenWidth += view->columnWidth(c);
+    }
+    QCOMPARE(frozen->width(), frozenWidth);
+    QCOMPARE(frozen->geometry().left(), view->viewport()->geometry().left());
+
+    // Each column that scrolls (the values, and a long name column that does not fit beside
+    // the first) comes into sight beside the frozen names, which stay where they are, going
+    // right and then back left.
+    QList<int> columns;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (frozen->isColumnHidden(c))
+            columns << c;
+    for (int i = static_cast<int>(columns.size()) - 2; i >= 0; --i)
+        columns << columns[i];
+    for (const int c : std::as_const(columns)) {
+        const QModelIndex cell = model->index(model->rowCount() / 2, c);
+        view->scrollTo(cell);
+        const QRect at = view->visualRect(cell);
+        QVERIFY2(at.left() >= frozenWidth && at.right() < view->viewport()->width(),
+                 qPrintable(QStringLiteral("column %1 at %2..%3, names %4 wide, grid %5")
+                                .arg(c)
+                                .arg(at.left())
+                                .arg(at.right())
+                                .arg(frozenWidth)
+                                .arg(view->viewport()->width())));
+        QCOMPARE(frozen->visualRect(model->index(cell.row(), 0)).left(), 0);
+        QCOMPARE(frozen->visualRect(model->index(cell.row(), 0)).top(), at.top());
+    }
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    QCOMPARE(frozen->visualRect(model->index(0, 0)).left(), 0);
 }
 
 void CommandWindowsTest::enterPressesOnlyItsFramesButton()
