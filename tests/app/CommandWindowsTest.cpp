@@ -212,6 +212,21 @@ void CommandWindowsTest::captionsReachAssistiveTechnology()
         QCOMPARE(a11y->text(QAccessible::Value), shown);
         const QString name = a11y->text(QAccessible::Name);
         QVERIFY2(!name.isEmpty() && name != shown, qPrintable(label->objectName()));
+        // The text interface is what a Linux screen reader reads: the text, and where each
+        // character stands, for a reader's review of it.
+        QAccessibleTextInterface *text = a11y->textInterface();
+        QVERIFY2(text, qPrintable(label->objectName()));
+        QCOMPARE(text->characterCount(), shown.size());
+        QCOMPARE(text->text(0, text->characterCount()), shown);
+        QCOMPARE(text->text(5, 9), shown.mid(5, 4));
+        if (label->isVisible() && label->width() >= label->fontMetrics().horizontalAdvance(shown)) {
+            for (int i = 0; i < shown.size(); ++i) {
+                const QRect at = text->characterRect(i);
+                QVERIFY2(!at.isEmpty() || shown[i].isSpace(), qPrintable(label->objectName()));
+                if (!at.isEmpty())
+                    QCOMPARE(text->offsetAtPoint(at.center()), i);
+            }
+        }
     }
     QVERIFY(fields > 0 || command == QLatin1String("RCS"));
 
