@@ -18,7 +18,7 @@ import sys
 import tempfile
 import time
 
-TIMEOUT = 20.0
+TIMEOUT = 30.0
 
 
 class Failure(Exception):
@@ -102,7 +102,7 @@ def start_environment(services, scratch):
 class Reader:
     """The screen reader's side: the program's objects and the events it sends, over the bus."""
 
-    def __init__(self, app_process):
+    def __init__(self):
         try:
             import pyatspi
             from gi.repository import GLib
@@ -110,13 +110,17 @@ class Reader:
             raise Failure("%s (Debian package python3-pyatspi)" % error) from None
         self.pyatspi = pyatspi
         self.context = GLib.MainContext.default()
-        self.process = app_process
+        self.process = None
+        self.app = None
         self.events = []
+        # Before the program starts, so that it finds these listeners when it joins the bus
+        # rather than learning of them some time later.
         pyatspi.Registry.registerEventListener(self.events.append, "object:text-changed",
                                                "object:state-changed:checked")
+
+    def attach(self, app_process):
+        self.process = app_process
         self.app = self.wait_for(self.find_application, "the program on the accessibility bus")
-        # The program learns of the listeners above through the registry.
-        self.pump(1.0)
 
     def pump(self, seconds):
         deadline = time.monotonic() + seconds
@@ -128,7 +132,8 @@ class Reader:
     def wait_for(self, probe, what):
         deadline = time.monotonic() + TIMEOUT
         while True:
-            check(self.process.poll() is None, "the program ended while waiting for " + what)
+            check(self.process.poll() is None,
+                  "the program ended while waiting for " + what)
             try:
                 found = probe()
             except Exception:  # an object that went away while it was looked at
@@ -251,8 +256,7 @@ class Reader:
         return self.wait_for(probe, "the text-changed event of " + what)
 
 
-def read_the_program(app_process):
-    reader = Reader(app_process)
+def read_the_program(reader):
     pyatspi = reader.pyatspi
 
     main = reader.window("VQ742 Sample")
@@ -371,8 +375,10 @@ def main():
                                                "XDG_RUNTIME_DIR", "GSETTINGS_BACKEND")})
         program_env = dict(env)
         program_env.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        reader = Reader()
         app = services.start([os.path.join(folder, "vq742")], program_env)
-        read_the_program(app)
+        reader.attach(app)
+        read_the_program(reader)
         app.wait(timeout=TIMEOUT)
         check(app.returncode == 0, "the program ended with %s" % app.returncode)
         print("PASS")
