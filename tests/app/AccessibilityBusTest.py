@@ -116,7 +116,8 @@ class Reader:
         # Before the program starts, so that it finds these listeners when it joins the bus
         # rather than learning of them some time later.
         pyatspi.Registry.registerEventListener(self.events.append, "object:text-changed",
-                                               "object:state-changed:checked")
+                                               "object:state-changed:checked",
+                                               "object:property-change:accessible-value")
 
     def attach(self, app_process):
         self.process = app_process
@@ -345,6 +346,9 @@ def read_the_program(reader):
     progress = reader.named(rcs, "Capture progress", pyatspi.ROLE_PROGRESS_BAR)
     reader.press(rcs, "Read")
     reader.wait_for(lambda: progress.queryValue().currentValue == 100, "the capture")
+    reader.wait_for(lambda: any(event.type.startswith("object:property-change:accessible-value")
+                                and event.source == progress for event in reader.events),
+                    "the value-changed event of the capture's progress")
     print("Capture progress, %d %%" % progress.queryValue().currentValue)
     reader.press(rcs, "Close")
 
