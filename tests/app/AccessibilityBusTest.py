@@ -379,6 +379,10 @@ def main():
                                                "XDG_RUNTIME_DIR", "GSETTINGS_BACKEND")})
         program_env = dict(env)
         program_env.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        # Empty folders of its own: no port link of the user's comes before the simulator.
+        for variable, name in (("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data")):
+            program_env[variable] = os.path.join(scratch, name)
+            os.mkdir(program_env[variable])
         reader = Reader()
         app = services.start([os.path.join(folder, "vq742")], program_env)
         reader.attach(app)
