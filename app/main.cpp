@@ -3,6 +3,7 @@
 #include "link/PortDevice.h"
 #include "link/ProgramFolder.h"
 #include "monitor/CaptureFile.h"
+#include "windows/GroupFrameStyle.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -99,6 +100,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     QGuiApplication::setDesktopFileName(QStringLiteral("vq742"));
+    GroupFrameStyle::installOverFusion();
     Form1 window;
     window.show();
     return QApplication::exec();

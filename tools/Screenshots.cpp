@@ -3,6 +3,7 @@
 // Usage: vq742-screenshots <folder with COM1> <output folder>
 #include "app/Form1.h"
 #include "link/ProgramFolder.h"
+#include "windows/GroupFrameStyle.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -48,6 +49,8 @@ void press(QWidget &window, const char *name)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Drawn as the program draws it.
+    GroupFrameStyle::installOverFusion();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc != 3) {
         std::fputs("usage: vq742-screenshots <folder with COM1> <output folder>\n", stderr);

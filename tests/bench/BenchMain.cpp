@@ -1,7 +1,8 @@
 // ./bench: every benchmark of the program in one run, one table, exit status 1 when a target
 // is missed. Not part of the test suite: figures on a shared machine are noisy, so the targets
-// are ratios against a reference measured in the same run, or generous bounds.
-// Usage: bench_vq742 [--quick] [screen|link|start|capture]...  (no names: all of them)
+// are ratios against a reference measured in the same run, or generous bounds, on medians of
+// interleaved repetitions.
+// Usage: bench_vq742 [--quick] [PART]...  (no names: all of them; the parts are listed below)
 #include "BenchTable.h"
 #include "CaptureBench.h"
 #include "LinkBench.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QLocale>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +27,24 @@ void quietOffscreen(QtMsgType type, const QMessageLogContext &context, const QSt
         return;
     defaultHandler(type, context, message);
 }
+
+// One part of ./bench: its name on the command line, and how many repetitions it takes in a
+// full run and with --quick. A new part is one row here.
+struct BenchPart
+{
+    const char *name;
+    void (*run)(BenchTable &table, int repetitions);
+    int repetitions;
+    int quickRepetitions;
+};
+
+constexpr BenchPart Parts[] = {
+    {"screen", runScreenBench, 60, 10},
+    {"link", runLinkBench, 100, 10},
+    // Interleaved pairs of starts on each display.
+    {"start", runStartupBench, 40, 10},
+    {"capture", runCaptureBench, 5, 2},
+};
 } // namespace
 
 int main(int argc, char **argv)
@@ -38,24 +58,24 @@ int main(int argc, char **argv)
     bool quick = false;
     QStringList only;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0)
+        if (std::strcmp(argv[i], "--quick") == 0) {
             quick = true;
-        else
-            only << QString::fromLocal8Bit(argv[i]);
+            continue;
+        }
+        const QString name = QString::fromLocal8Bit(argv[i]);
+        if (std::none_of(std::begin(Parts), std::end(Parts),
+                         [&](const BenchPart &p) { return name == QLatin1String(p.name); })) {
+            std::fprintf(stderr, "bench_vq742: no part %s\n", argv[i]);
+            return 2;
+        }
+        only << name;
     }
-    const auto wanted = [&](const char *name) {
-        return only.isEmpty() || only.contains(QLatin1String(name));
-    };
 
     BenchTable table;
-    if (wanted("screen"))
-        runScreenBench(table, quick ? 10 : 60);
-    if (wanted("link"))
-        runLinkBench(table, quick ? 10 : 100);
-    if (wanted("start"))
-        runStartupBench(table, quick ? 3 : 10);
-    if (wanted("capture"))
-        runCaptureBench(table, quick ? 2 : 5);
+    for (const BenchPart &part : Parts) {
+        if (only.isEmpty() || only.contains(QLatin1String(part.name)))
+            part.run(table, quick ? part.quickRepetitions : part.repetitions);
+    }
     table.print();
     return table.allMet() ? 0 : 1;
 }

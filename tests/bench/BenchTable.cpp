@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <random>
 
 double BenchStats::percentile(std::vector<double> samples, double fraction)
 {
@@ -11,6 +13,35 @@ double BenchStats::percentile(std::vector<double> samples, double fraction)
     std::sort(samples.begin(), samples.end());
     const auto rank = static_cast<std::size_t>(std::ceil(fraction * double(samples.size())));
     return samples[std::clamp<std::size_t>(rank, 1, samples.size()) - 1];
+}
+
+BenchStats::Ratio BenchStats::ratioOfMedians(const std::vector<double> &numerator,
+                                              const std::vector<double> &denominator)
+{
+    Ratio r;
+    if (numerator.empty() || denominator.empty())
+        return r;
+    r.ofMedians = median(numerator) / median(denominator);
+    // A fixed seed: the same samples give the same interval.
+    std::mt19937 random(742);
+    const auto resample = [&random](const std::vector<double> &from) {
+        std::uniform_int_distribution<std::size_t> pick(0, from.size() - 1);
+        std::vector<double> out(from.size());
+        for (double &v : out)
+            v = from[pick(random)];
+        return out;
+    };
+    std::vector<double> ratios;
+    for (int i = 0; i < 2000; ++i)
+        ratios.push_back(median(resample(numerator)) / median(resample(denominator)));
+    r.low = percentile(ratios, 0.05);
+    r.high = percentile(ratios, 0.95);
+    return r;
+}
+
+double cpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
 void BenchTable::add(const QString &section, const QString &name, const QString &figure,
@@ -43,7 +74,7 @@ int BenchTable::missed() const
 
 void BenchTable::print() const
 {
-    const QStringList headers = {QStringLiteral("Row"), QStringLiteral("Figure"),
+    const QStringList headers = {QStringLiteral("Row"), QStringLiteral("Figure (min / median / max)"),
                                  QStringLiteral("Reference"), QStringLiteral("Target"),
                                  QStringLiteral("")};
     qsizetype widths[4] = {headers[0].size(), headers[1].size(), headers[2].size(),
@@ -83,5 +114,33 @@ QString ms(double seconds)
 
 QString us(double seconds)
 {
-    return QString::number(seconds * 1e6, 'f', 1) + QStringLiteral(" us");
+    return QString::number(seconds * 1e6, 'f', seconds < 10e-6 ? 3 : 1) + QStringLiteral(" us");
+}
+
+QString mib(double kib)
+{
+    return QString::number(kib / 1024.0, 'f', 1) + QStringLiteral(" MiB");
+}
+
+QString plain(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+QString spread(const std::vector<double> &samples, QString (*format)(double))
+{
+    if (samples.empty())
+        return QStringLiteral("no samples");
+    const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+    QStringList parts = {format(*low), format(BenchStats::median(samples)), format(*high)};
+    // "1.0 / 1.2 / 1.9 ms" rather than the unit three times.
+    const qsizetype space = parts.last().lastIndexOf(QLatin1Char(' '));
+    if (space > 0) {
+        const QString unit = parts.last().mid(space);
+        if (parts[0].endsWith(unit) && parts[1].endsWith(unit)) {
+            parts[0].chop(unit.size());
+            parts[1].chop(unit.size());
+        }
+    }
+    return parts.join(QStringLiteral(" / "));
 }

@@ -15,17 +15,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include <ctime>
 #include <functional>
 #include <vector>
 
 namespace {
 const QString Section = QStringLiteral("4. Display capture receive path, in process (CPU time)");
-
-double cpuSeconds()
-{
-    return double(std::clock()) / CLOCKS_PER_SEC;
-}
 
 QByteArrayList cut(const QByteArray &bytes, qsizetype size)
 {
@@ -100,20 +94,28 @@ void runCaptureBench(BenchTable &table, int repetitions)
         table.fail(Section, QStringLiteral("capture"), QStringLiteral("did not complete"));
         return;
     }
-    const QString runs = QStringLiteral("median of %1").arg(repetitions);
+    const QString runs = QStringLiteral("%1 runs").arg(repetitions);
     for (const Case &c : cases)
-        table.inform(Section, c.name, ms(BenchStats::median(c.seconds)), runs);
-    table.inform(Section, QStringLiteral("file writing alone"), ms(BenchStats::median(fileSeconds)),
-                 runs);
+        table.inform(Section, c.name, spread(c.seconds, ms), runs);
+    table.inform(Section, QStringLiteral("file writing alone"), spread(fileSeconds, ms), runs);
     const auto perByte = [&](const Case &c) {
-        return BenchStats::median(c.seconds) / double(c.chunks.size());
+        std::vector<double> each;
+        for (double seconds : c.seconds)
+            each.push_back(seconds / double(c.chunks.size()));
+        return each;
     };
-    const double quarter = perByte(cases[3]);
-    const double whole = perByte(cases[5]);
-    table.inform(Section, QStringLiteral("per byte, a quarter / a half / whole"),
-                 QStringLiteral("%1 / %2 / %3").arg(us(quarter), us(perByte(cases[4])), us(whole)));
-    const double growth = whole / quarter;
-    table.add(Section, QStringLiteral("per-byte cost, whole / quarter"),
-              QString::number(growth, 'f', 2), QStringLiteral("a quarter capture"),
-              QStringLiteral("< 2 (flat)"), growth < 2.0);
+    const std::vector<double> quarter = perByte(cases[3]);
+    const std::vector<double> whole = perByte(cases[5]);
+    table.inform(Section, QStringLiteral("per byte, a quarter / a half / whole (medians)"),
+                 QStringLiteral("%1 / %2 / %3")
+                     .arg(us(BenchStats::median(quarter)), us(BenchStats::median(perByte(cases[4]))),
+                          us(BenchStats::median(whole))));
+    const double growth = BenchStats::median(whole) / BenchStats::median(quarter);
+    table.add(Section, QStringLiteral("per-byte cost, whole / quarter"), plain(growth, 2),
+              QStringLiteral("a quarter capture"), QStringLiteral("< 2 (flat)"), growth < 2.0);
+    const std::vector<double> received = perByte(cases[0]);
+    table.add(Section, QStringLiteral("CPU per received byte, 1-byte chunks"), spread(received, us),
+              QStringLiteral("wire time of a byte at 115200: %1").arg(us(BenchWire::byteSeconds)),
+              QStringLiteral("median < 1 % of it"),
+              BenchStats::median(received) < 0.01 * BenchWire::byteSeconds);
 }

@@ -43,7 +43,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <sys/resource.h>
 
 #include <functional>
 #include <memory>
@@ -289,15 +288,7 @@ private:
     qint64 m_offset = 0;
 };
 
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
-void runPacedCapture(BenchTable &table, const QString &folder)
+void runPacedCapture(BenchTable &table, const QString &folder, int captures)
 {
     constexpr int Port = 2;
     const QString logPath = folder + QStringLiteral("/paced.log");
@@ -315,32 +306,47 @@ void runPacedCapture(BenchTable &table, const QString &folder)
     window.show();
     QApplication::processEvents();
     auto *exchange = window.findChild<Exchange *>();
-    QFile::remove(captureFilePath());
-    QElapsedTimer clock;
-    const double cpuStart = cpuSeconds();
-    clock.start();
-    window.findChild<QPushButton *>(QStringLiteral("cmdRead"))->click();
-    const bool done = waitReply(*exchange, 30000);
-    const double wall = double(clock.nsecsElapsed()) * 1e-9;
-    const double cpu = cpuSeconds() - cpuStart;
-    const std::vector<double> send = log.take(QStringLiteral("RCS"), 1);
-    if (!done || send.empty() || !QFileInfo::exists(captureFilePath()) ||
-        !messages.texts().isEmpty()) {
-        table.fail(PacedSection, QStringLiteral("capture"),
-                   QStringLiteral("did not complete ") + messages.texts().join(' '));
-        return;
+    std::vector<double> ratios;
+    std::vector<double> walls;
+    std::vector<double> sends;
+    std::vector<double> cpuShares;
+    for (int i = 0; i < captures; ++i) {
+        QFile::remove(captureFilePath());
+        QElapsedTimer clock;
+        const double cpuStart = cpuSeconds();
+        clock.start();
+        window.findChild<QPushButton *>(QStringLiteral("cmdRead"))->click();
+        const bool done = waitReply(*exchange, 30000);
+        const double wall = double(clock.nsecsElapsed()) * 1e-9;
+        const double cpu = cpuSeconds() - cpuStart;
+        const std::vector<double> send = log.take(QStringLiteral("RCS"), 1);
+        if (!done || send.empty() || !QFileInfo::exists(captureFilePath()) ||
+            !messages.texts().isEmpty()) {
+            table.fail(PacedSection, QStringLiteral("capture"),
+                       QStringLiteral("did not complete ") + messages.texts().join(' '));
+            return;
+        }
+        ratios.push_back(wall / send.front());
+        walls.push_back(wall);
+        sends.push_back(send.front());
+        cpuShares.push_back(cpu / wall);
     }
-    const double ratio = wall / send.front();
+    const auto seconds = [](double s) { return QString::number(s, 'f', 3) + QStringLiteral(" s"); };
+    const auto percent = [](double share) {
+        return QString::number(100 * share, 'f', 2) + QStringLiteral(" %");
+    };
+    const double ratio = BenchStats::median(ratios);
     table.add(PacedSection, QStringLiteral("request to file complete / simulator send time"),
-              QString::number(ratio, 'f', 4),
-              QStringLiteral("%1 s / %2 s")
-                  .arg(QString::number(wall, 'f', 3), QString::number(send.front(), 'f', 3)),
-              QStringLiteral("<= 1.001"), ratio <= 1.001);
+              spread(ratios, [](double v) { return plain(v, 4); }),
+              QStringLiteral("%1 / %2, %3 captures")
+                  .arg(spread(walls, seconds), spread(sends, seconds))
+                  .arg(captures),
+              QStringLiteral("median <= 1.001"), ratio <= 1.001);
     // The program's own bound: receiving at line speed should leave the processor idle.
+    const double share = BenchStats::median(cpuShares);
     table.add(PacedSection, QStringLiteral("program CPU time during the capture"),
-              QStringLiteral("%1 (%2 %)").arg(ms(cpu)).arg(100 * cpu / wall, 0, 'f', 2),
-              QStringLiteral("of %1 s").arg(wall, 0, 'f', 3), QStringLiteral("<= 10 % of it"),
-              cpu <= 0.1 * wall);
+              spread(cpuShares, percent), QStringLiteral("of the capture's time"),
+              QStringLiteral("median <= 10 %"), share <= 0.1);
 }
 } // namespace
 
@@ -397,13 +403,13 @@ void runLinkBench(BenchTable &table, int exchanges)
             for (std::size_t i = 0; i < trips.size(); ++i)
                 overhead.push_back(trips[i] - sim[i]);
             const double median = BenchStats::median(overhead);
-            table.add(Section, c.name, QStringLiteral("overhead median %1").arg(ms(median)),
-                      QStringLiteral("trip %1 - sim %2, %3 runs")
+            table.add(Section, c.name, QStringLiteral("overhead %1").arg(spread(overhead, ms)),
+                      QStringLiteral("trip %1 - sim %2 (medians), %3 runs")
                           .arg(ms(BenchStats::median(trips)), ms(BenchStats::median(sim)))
                           .arg(trips.size()),
-                      QStringLiteral("<= 2 ms"), median <= 2e-3);
+                      QStringLiteral("median <= 2 ms"), median <= 2e-3);
         }
     }
-    runPacedCapture(table, folder.path());
+    runPacedCapture(table, folder.path(), exchanges >= 100 ? 3 : 1);
     ProgramFolder::setPath({});
 }

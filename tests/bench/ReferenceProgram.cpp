@@ -24,7 +24,7 @@ int main(int argc, char *argv[])
     window.show();
     if (memory) {
         QTimer::singleShot(100, &app, [] {
-            std::printf("VmHWM %lld\n", peakResidentKiB());
+            std::printf("started VmHWM %lld\n", peakResidentKiB());
             QApplication::quit();
         });
     }

@@ -405,6 +405,7 @@ struct LiveCase
     QList<QByteArray> chunks[2];
     std::vector<double> lastChunkToPaint;
     std::vector<double> wholeReply;
+    std::vector<double> wholeReplyCpu; // the processor time of the same span
     std::vector<double> painting; // the part of lastChunkToPaint after the reply was taken
     QString error;
 };
@@ -456,6 +457,7 @@ void runOnce(LiveCase &live, int variant, const MessageRecorder &messages)
 
     const QList<QByteArray> &chunks = live.chunks[variant];
     QElapsedTimer clock;
+    const double cpuStart = cpuSeconds();
     clock.start();
     for (qsizetype i = 0; i + 1 < chunks.size(); ++i)
         live.port->deliver(chunks[i]);
@@ -468,6 +470,7 @@ void runOnce(LiveCase &live, int variant, const MessageRecorder &messages)
     // The repaint the reply asked for, as the event loop runs it next.
     QApplication::processEvents();
     const qint64 end = clock.nsecsElapsed();
+    const double cpu = cpuSeconds() - cpuStart;
 
     if (!settled(live))
         live.error = QStringLiteral("the reply did not complete");
@@ -479,6 +482,7 @@ void runOnce(LiveCase &live, int variant, const MessageRecorder &messages)
         live.error = QStringLiteral("message: ") + messages.texts().join(QLatin1Char(' '));
     live.lastChunkToPaint.push_back(double(end - lastAt) * 1e-9);
     live.wholeReply.push_back(double(end) * 1e-9);
+    live.wholeReplyCpu.push_back(cpu);
     live.painting.push_back(double(end - taken) * 1e-9);
 }
 } // namespace
@@ -536,36 +540,50 @@ void runScreenBench(BenchTable &table, int runs)
             table.fail(Section, l.c->name, l.error);
             continue;
         }
-        const double median = BenchStats::median(l.lastChunkToPaint);
         const double p90 = BenchStats::percentile(l.lastChunkToPaint, 0.9);
-        table.add(Section, l.c->name, QStringLiteral("median %1, p90 %2").arg(ms(median), ms(p90)),
-                  QStringLiteral("%1 runs, painting %2")
+        table.add(Section, l.c->name, spread(l.lastChunkToPaint, ms),
+                  QStringLiteral("p90 %1, %2 runs, painting %3")
+                      .arg(ms(p90))
                       .arg(l.lastChunkToPaint.size())
                       .arg(ms(BenchStats::median(l.painting))),
                   QStringLiteral("p90 <= 2 ms"), p90 <= Bound);
-        if (l.c->perByte) {
-            const double perByte =
-                BenchStats::median(l.wholeReply) / double(l.chunks[0].join().size());
-            table.inform(Section, QStringLiteral("  whole reply, per byte"), us(perByte));
-            if (l.c->name.contains(QLatin1String("LF-dense")))
-                perByteLfDense = perByte;
-            else if (l.c->chunkSize == 4096)
-                perByteLarge = perByte;
-            else if (l.c->chunkSize == 1)
-                perByteSingle = perByte;
+        if (!l.c->perByte)
+            continue;
+        const double bytes = double(l.chunks[0].join().size());
+        const auto perByte = [bytes](const std::vector<double> &seconds) {
+            std::vector<double> each;
+            for (double s : seconds)
+                each.push_back(s / bytes);
+            return each;
+        };
+        const double wallPerByte = BenchStats::median(l.wholeReply) / bytes;
+        table.inform(Section, QStringLiteral("  whole reply, per byte"),
+                     spread(perByte(l.wholeReply), us), QStringLiteral("wall time"));
+        if (l.c->name.contains(QLatin1String("LF-dense")))
+            perByteLfDense = wallPerByte;
+        else if (l.c->chunkSize == 4096)
+            perByteLarge = wallPerByte;
+        else if (l.c->chunkSize == 1)
+            perByteSingle = wallPerByte;
+        // What a user's line asks of the program: a byte at a time, each taken well within the
+        // time the next one needs on the wire.
+        if (l.c->chunkSize == 1) {
+            const std::vector<double> cpu = perByte(l.wholeReplyCpu);
+            table.add(Section, QStringLiteral("  CPU per received byte"), spread(cpu, us),
+                      QStringLiteral("wire time of a byte at 115200: %1")
+                          .arg(us(BenchWire::byteSeconds)),
+                      QStringLiteral("median < 1 % of it"),
+                      BenchStats::median(cpu) < 0.01 * BenchWire::byteSeconds);
         }
     }
-    if (perByteLarge > 0 && perByteLfDense > 0) {
-        const double ratio = perByteLfDense / perByteLarge;
-        table.add(Section, QStringLiteral("RTD all: per byte, LF-dense 1-byte / 4096-byte chunks"),
-                  QString::number(ratio, 'f', 2), QStringLiteral("4096-byte chunks"),
-                  QStringLiteral("<= 3"), ratio <= 3.0);
-    }
-    // The same chunks with texts of letters alone: what the LF bytes themselves cost, each an
-    // early parse, apart from what a notification per byte costs.
+    // What a notification per byte costs against few large chunks, and what the LF bytes
+    // themselves cost, each an early parse: shown, no user meets them apart.
+    if (perByteLarge > 0 && perByteLfDense > 0)
+        table.inform(Section, QStringLiteral("RTD all: per byte, LF-dense 1-byte / 4096-byte chunks"),
+                     plain(perByteLfDense / perByteLarge, 2), QStringLiteral("medians"));
     if (perByteSingle > 0 && perByteLfDense > 0)
         table.inform(Section, QStringLiteral("RTD all: per byte, LF-dense / plain, 1-byte chunks"),
-                     QString::number(perByteLfDense / perByteSingle, 'f', 2));
+                     plain(perByteLfDense / perByteSingle, 2), QStringLiteral("medians"));
     live.clear();
     ProgramFolder::setPath({});
 }

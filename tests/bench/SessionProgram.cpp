@@ -1,10 +1,13 @@
 // The program's main window as the program starts it, driven through a whole session: the
-// port opened on the simulator, every command window opened once and closed, then a display
-// capture. It prints its peak resident memory after the windows and after the capture.
+// port opened on the simulator, every command window opened once and closed, every grid read
+// once whole (run, user and program parameters, segments, texts), then a display capture. It
+// prints its peak resident memory after each of these stages.
 // Usage: bench_session FOLDER PORT   (the simulator's link is FOLDER/COM<PORT>)
 #include "PeakMemory.h"
 #include "app/Form1.h"
+#include "link/Exchange.h"
 #include "link/ProgramFolder.h"
+#include "windows/GroupFrameStyle.h"
 #include "monitor/CaptureFile.h"
 #include "windows/Messages.h"
 
@@ -14,7 +17,9 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QAbstractItemModel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
@@ -50,6 +55,38 @@ void waitFor(const std::function<bool()> &done, int timeoutMs)
     while (!done() && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
+
+// The texts of the grid's last row: what a whole read changes last.
+QStringList lastRow(const QTableView *grid)
+{
+    QStringList texts;
+    const QAbstractItemModel *model = grid ? grid->model() : nullptr;
+    if (!model || model->rowCount() == 0)
+        return texts;
+    for (int column = 0; column < model->columnCount(); ++column)
+        texts << model->index(model->rowCount() - 1, column).data().toString();
+    return texts;
+}
+
+// Presses "All Read" in `window` and waits for the reply; true once the reply is in and, in a
+// window with a grid, its last row shows it.
+bool readAll(QWidget &window)
+{
+    auto *button = window.findChild<QPushButton *>(QStringLiteral("cmdAllRead"));
+    auto *exchange = window.findChild<Exchange *>();
+    if (!button || !exchange)
+        return false;
+    const auto *grid = window.findChild<QTableView *>();
+    const QStringList before = lastRow(grid);
+    button->click();
+    if (!exchange->responseTimer().isActive())
+        return false;
+    waitFor([exchange] { return !exchange->responseTimer().isActive(); }, 10000);
+    QApplication::processEvents();
+    return !exchange->responseTimer().isActive() && (!grid || lastRow(grid) != before);
+}
+
+int messageCount = 0;
 } // namespace
 
 int main(int argc, char *argv[])
@@ -59,16 +96,21 @@ int main(int argc, char *argv[])
         return 2;
     }
     QApplication app(argc, argv);
+    // Drawn as the program draws it.
+    GroupFrameStyle::installOverFusion();
     ProgramFolder::setPath(QString::fromLocal8Bit(argv[1]));
     // No message box may wait for a click: a window's message (a name list missing from the
     // scratch folder, say) goes to the log.
     Messages::setHandler([](QWidget *, const QString &text) {
+        ++messageCount;
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     });
     const QString port = QStringLiteral("COM") + QString::fromLocal8Bit(argv[2]);
 
     Form1 form;
     form.show();
+    QApplication::processEvents();
+    std::printf("started VmHWM %lld\n", peakResidentKiB());
     auto *ports = form.findChild<QComboBox *>(QStringLiteral("cmbPort"));
     const int index = ports ? ports->findText(port) : -1;
     if (index < 0) {
@@ -93,6 +135,20 @@ int main(int argc, char *argv[])
     }
     std::printf("windows %d VmHWM %lld\n", opened, peakResidentKiB());
 
+    int grids = 0;
+    const int messagesBefore = messageCount;
+    for (const char *command : {"RRP", "RUP", "RPD", "RSD", "RTD"}) {
+        auto *button =
+            form.findChild<QPushButton *>(QStringLiteral("cmd") + QString::fromLatin1(command));
+        bool read = false;
+        if (button && button->isEnabled())
+            inModalWindow(button, [&read](QWidget &w) { read = readAll(w); });
+        if (!read)
+            std::fprintf(stderr, "%s: all registers not read\n", command);
+        grids += read ? 1 : 0;
+    }
+    std::printf("grids %d VmHWM %lld\n", grids, peakResidentKiB());
+
     bool captured = false;
     inModalWindow(form.findChild<QPushButton *>(QStringLiteral("cmdRCS")), [&](QWidget &w) {
         w.findChild<QPushButton *>(QStringLiteral("cmdRead"))->click();
@@ -103,5 +159,5 @@ int main(int argc, char *argv[])
     });
     std::printf("capture %d VmHWM %lld\n", captured ? 1 : 0, peakResidentKiB());
     std::fflush(stdout);
-    return captured ? 0 : 1;
+    return captured && grids == 5 && messageCount == messagesBefore ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 #include "StartupBench.h"
 
 #include "BenchTable.h"
+#include "NameLists.h"
 #include "SimulatorProcess.h"
+#include "VirtualDisplay.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -18,20 +20,22 @@ namespace {
 const QString Section =
     QStringLiteral("3. Cold start and memory, against a minimal Qt Widgets program");
 
-QProcessEnvironment offscreen()
+// The environment of a start on `platform` ("xcb" on the X display `display`, or "offscreen").
+QProcessEnvironment platformEnvironment(const QString &platform, const QString &display = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display);
     return env;
 }
 
 // Seconds from starting `program` until Qt has painted its first window and flushed it to the
 // screen; measured from outside, with no hook in the program: Qt's own painting log says when
 // it flushes.
-std::optional<double> timeToFirstPaint(const QString &program)
+std::optional<double> timeToFirstPaint(const QString &program, QProcessEnvironment env)
 {
     QProcess process;
-    QProcessEnvironment env = offscreen();
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.widgets.painting=true"));
     env.insert(QStringLiteral("QT_ASSUME_STDERR_HAS_CONSOLE"), QStringLiteral("1"));
     process.setProcessEnvironment(env);
@@ -57,14 +61,66 @@ std::optional<double> timeToFirstPaint(const QString &program)
     return seconds;
 }
 
-// The "VmHWM n" figures a program prints, in KiB.
-std::vector<long long> peakFigures(const QString &program, const QStringList &arguments)
+// Cold starts of the program and of the reference in interleaved pairs, each pair in turn
+// led by the other, so that a busy moment of the machine or a warm cache falls on both alike.
+void compareStarts(BenchTable &table, const QString &display, const QProcessEnvironment &env,
+                   int pairs, bool decides)
+{
+    const QString program = QStringLiteral(VQ742_PROGRAM_PATH);
+    const QString reference = QStringLiteral(VQ742_REFERENCE_PATH);
+    // One start each unmeasured: the first loads the libraries from disk.
+    timeToFirstPaint(reference, env);
+    timeToFirstPaint(program, env);
+    std::vector<double> programTimes;
+    std::vector<double> referenceTimes;
+    std::vector<double> pairRatios;
+    for (int i = 0; i < pairs; ++i) {
+        std::optional<double> p;
+        std::optional<double> r;
+        if (i % 2 == 0) {
+            r = timeToFirstPaint(reference, env);
+            p = timeToFirstPaint(program, env);
+        } else {
+            p = timeToFirstPaint(program, env);
+            r = timeToFirstPaint(reference, env);
+        }
+        if (!p || !r)
+            continue;
+        programTimes.push_back(*p);
+        referenceTimes.push_back(*r);
+        pairRatios.push_back(*p / *r);
+    }
+    const QString name = QStringLiteral("cold start to first paint, %1").arg(display);
+    if (programTimes.size() < std::size_t(pairs) / 2) {
+        table.fail(Section, name,
+                   QStringLiteral("no paint seen in %1 of %2 pairs")
+                       .arg(std::size_t(pairs) - programTimes.size())
+                       .arg(pairs));
+        return;
+    }
+    table.inform(Section, name + QStringLiteral(", vq742"), spread(programTimes, ms),
+                 QStringLiteral("%1 pairs").arg(programTimes.size()));
+    table.inform(Section, name + QStringLiteral(", reference"), spread(referenceTimes, ms));
+    const BenchStats::Ratio ratio = BenchStats::ratioOfMedians(programTimes, referenceTimes);
+    const QString figure = QStringLiteral("%1 (90 % %2 - %3)")
+                               .arg(plain(ratio.ofMedians), plain(ratio.low), plain(ratio.high));
+    const QString against = QStringLiteral("pair ratios %1").arg(spread(pairRatios));
+    if (decides)
+        table.add(Section, name + QStringLiteral(", ratio of medians"), figure, against,
+                  QStringLiteral("<= 1.1"), ratio.ofMedians <= 1.1);
+    else
+        table.inform(Section, name + QStringLiteral(", ratio of medians"), figure, against);
+}
+
+// The "<stage> ... VmHWM n" lines a program prints, in KiB, by stage.
+std::vector<std::pair<QString, long long>> peakFigures(const QString &program,
+                                                        const QStringList &arguments)
 {
     QProcess process;
-    process.setProcessEnvironment(offscreen());
+    process.setProcessEnvironment(platformEnvironment(QStringLiteral("offscreen")));
     process.start(program, arguments);
-    std::vector<long long> figures;
-    if (!process.waitForFinished(60000)) {
+    std::vector<std::pair<QString, long long>> figures;
+    if (!process.waitForFinished(120000)) {
         process.kill();
         process.waitForFinished(5000);
         return figures;
@@ -73,78 +129,75 @@ std::vector<long long> peakFigures(const QString &program, const QStringList &ar
         std::fputs(process.readAllStandardError().constData(), stderr);
         return figures;
     }
-    static const QRegularExpression line(QStringLiteral("VmHWM (\\d+)"));
+    static const QRegularExpression line(QStringLiteral("^(\\w+).* VmHWM (\\d+)$"),
+                                         QRegularExpression::MultilineOption);
     auto it = line.globalMatch(QString::fromLatin1(process.readAllStandardOutput()));
-    while (it.hasNext())
-        figures.push_back(it.next().captured(1).toLongLong());
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        figures.emplace_back(m.captured(1), m.captured(2).toLongLong());
+    }
     return figures;
 }
 
-QString mib(double kib)
+void comparePeaks(BenchTable &table, int repetitions)
 {
-    return QString::number(kib / 1024.0, 'f', 1) + QStringLiteral(" MiB");
+    const QString reference = QStringLiteral(VQ742_REFERENCE_PATH);
+    const QString session = QStringLiteral(VQ742_SESSION_PATH);
+    QTemporaryDir folder;
+    copyNameLists(folder.path());
+    constexpr int Port = 3;
+    SimulatorProcess sim(folder.path(), Port, {QStringLiteral("--pace"), QStringLiteral("off")});
+    if (!sim.start()) {
+        table.fail(Section, QStringLiteral("peak resident memory"),
+                   QStringLiteral("no simulator"));
+        return;
+    }
+    // The session's stages, in the order it prints them.
+    const std::pair<const char *, const char *> stages[] = {
+        {"started", "peak memory after start"},
+        {"windows", "peak memory after every command window"},
+        {"grids", "peak memory after every grid read once, all registers"},
+        {"capture", "peak memory after a display capture too"},
+    };
+    std::vector<double> referencePeaks;
+    std::vector<std::vector<double>> peaks(std::size(stages));
+    for (int i = 0; i < repetitions; ++i) {
+        const auto r = peakFigures(reference, {QStringLiteral("--memory")});
+        const auto s = peakFigures(session, {folder.path(), QString::number(Port)});
+        if (r.size() != 1 || s.size() != std::size(stages))
+            continue;
+        referencePeaks.push_back(double(r[0].second));
+        for (std::size_t k = 0; k < s.size(); ++k) {
+            if (s[k].first == QLatin1String(stages[k].first))
+                peaks[k].push_back(double(s[k].second));
+        }
+    }
+    if (referencePeaks.empty() || peaks.back().size() != referencePeaks.size()) {
+        table.fail(Section, QStringLiteral("peak resident memory"),
+                   QStringLiteral("the session did not finish"));
+        return;
+    }
+    const double r = BenchStats::median(referencePeaks);
+    const QString against =
+        QStringLiteral("reference %1, %2 runs").arg(spread(referencePeaks, mib)).arg(referencePeaks.size());
+    for (std::size_t k = 0; k < std::size(stages); ++k) {
+        const double p = BenchStats::median(peaks[k]);
+        table.add(Section, QString::fromLatin1(stages[k].second),
+                  QStringLiteral("%1, ratio %2").arg(spread(peaks[k], mib), plain(p / r)), against,
+                  QStringLiteral("ratio <= 1.3"), p / r <= 1.3);
+    }
 }
 } // namespace
 
 void runStartupBench(BenchTable &table, int pairs)
 {
-    const QString program = QStringLiteral(VQ742_PROGRAM_PATH);
-    const QString reference = QStringLiteral(VQ742_REFERENCE_PATH);
-    const QString session = QStringLiteral(VQ742_SESSION_PATH);
-
-    // Interleaved pairs: the reference, then the program.
-    std::vector<double> programTimes;
-    std::vector<double> referenceTimes;
-    for (int i = 0; i < pairs; ++i) {
-        if (const auto t = timeToFirstPaint(reference))
-            referenceTimes.push_back(*t);
-        if (const auto t = timeToFirstPaint(program))
-            programTimes.push_back(*t);
-    }
-    if (programTimes.empty() || referenceTimes.empty()) {
-        table.fail(Section, QStringLiteral("start to first painted window"),
-                   QStringLiteral("no paint seen"));
-    } else {
-        const double p = BenchStats::median(programTimes);
-        const double r = BenchStats::median(referenceTimes);
-        table.add(Section, QStringLiteral("start to first painted window (vq742)"),
-                  QStringLiteral("%1, ratio %2").arg(ms(p)).arg(p / r, 0, 'f', 3),
-                  QStringLiteral("reference %1, %2 pairs").arg(ms(r)).arg(programTimes.size()),
-                  QStringLiteral("ratio <= 1.1"), p / r <= 1.1);
-    }
-
-    std::vector<double> referencePeaks;
-    std::vector<double> windowPeaks;
-    std::vector<double> capturePeaks;
-    QTemporaryDir folder;
-    constexpr int Port = 3;
-    SimulatorProcess sim(folder.path(), Port, {QStringLiteral("--pace"), QStringLiteral("off")});
-    const bool simulator = sim.start();
-    for (int i = 0; simulator && i < 3; ++i) {
-        const std::vector<long long> r = peakFigures(reference, {QStringLiteral("--memory")});
-        const std::vector<long long> s =
-            peakFigures(session, {folder.path(), QString::number(Port)});
-        if (r.size() == 1)
-            referencePeaks.push_back(double(r[0]));
-        if (s.size() == 2) {
-            windowPeaks.push_back(double(s[0]));
-            capturePeaks.push_back(double(s[1]));
-        }
-    }
-    if (referencePeaks.empty() || windowPeaks.empty()) {
-        table.fail(Section, QStringLiteral("peak resident memory"),
-                   simulator ? QStringLiteral("the session did not finish")
-                             : QStringLiteral("no simulator"));
-        return;
-    }
-    const double r = BenchStats::median(referencePeaks);
-    const QString against = QStringLiteral("reference %1").arg(mib(r));
-    const double w = BenchStats::median(windowPeaks);
-    const double c = BenchStats::median(capturePeaks);
-    table.add(Section, QStringLiteral("peak memory after every command window"),
-              QStringLiteral("%1, ratio %2").arg(mib(w)).arg(w / r, 0, 'f', 3), against,
-              QStringLiteral("ratio <= 1.3"), w / r <= 1.3);
-    table.add(Section, QStringLiteral("peak memory after a display capture"),
-              QStringLiteral("%1, ratio %2").arg(mib(c)).arg(c / r, 0, 'f', 3), against,
-              QStringLiteral("ratio <= 1.3"), c / r <= 1.3);
+    VirtualDisplay display;
+    if (display.start())
+        compareStarts(table, QStringLiteral("X (Xvfb)"),
+                      platformEnvironment(QStringLiteral("xcb"), display.name()), pairs, true);
+    else
+        table.fail(Section, QStringLiteral("cold start on X"), display.error());
+    compareStarts(table, QStringLiteral("offscreen"),
+                  platformEnvironment(QStringLiteral("offscreen")), pairs, false);
+    comparePeaks(table, pairs >= 30 ? 5 : 2);
 }

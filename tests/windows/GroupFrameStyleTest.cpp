@@ -1,0 +1,141 @@
+#include "windows/GroupFrameStyle.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QImage>
+#include <QStyleFactory>
+#include <QTest>
+
+#include <memory>
+
+// The group-box frame drawn without Fusion's picture, against the picture itself: the same
+// boxes rendered with Fusion and with GroupFrameStyle, pixel by pixel.
+class GroupFrameStyleTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void looksAsFusion_data();
+    void looksAsFusion();
+    void installsOnlyOverFusion();
+
+private:
+    static QImage render(QStyle &style, const QString &title, bool checkable, bool enabled,
+                         QSize size, qreal ratio);
+};
+
+QImage GroupFrameStyleTest::render(QStyle &style, const QString &title, bool checkable,
+                                   bool enabled, QSize size, qreal ratio)
+{
+    QWidget window;
+    window.setStyle(&style);
+    window.setPalette(style.standardPalette());
+    auto *box = new QGroupBox(title, &window);
+    box->setStyle(&style);
+    box->setCheckable(checkable);
+    box->setEnabled(enabled);
+    box->setGeometry(QRect(QPoint(4, 4), size));
+    window.resize(size + QSize(8, 8));
+    QImage image((window.size() * ratio), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(style.standardPalette().window().color());
+    window.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+void GroupFrameStyleTest::looksAsFusion_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("checkable");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qreal>("ratio");
+    // The largest difference a pixel may show in a colour channel, along the sides and inside,
+    // and near a corner: the corners are drawn round where the picture has them in steps, and
+    // at 200 % the line is drawn sharp where the picture is scaled up soft.
+    QTest::addColumn<int>("sideTolerance");
+    QTest::addColumn<int>("cornerTolerance");
+
+    QTest::newRow("titled") << "Port Setup" << false << true << QSize(180, 120) << 1.0 << 1 << 12;
+    QTest::newRow("titled, disabled")
+        << "Read" << false << false << QSize(180, 90) << 1.0 << 1 << 12;
+    QTest::newRow("small") << "All Read" << false << true << QSize(40, 50) << 1.0 << 1 << 12;
+    QTest::newRow("no title") << "" << false << true << QSize(120, 60) << 1.0 << 1 << 12;
+    QTest::newRow("checkable") << "Write" << true << true << QSize(150, 80) << 1.0 << 1 << 12;
+    QTest::newRow("titled, 200 %")
+        << "Port Setup" << false << true << QSize(180, 120) << 2.0 << 6 << 16;
+    QTest::newRow("no title, 200 %") << "" << false << true << QSize(120, 60) << 2.0 << 6 << 16;
+}
+
+void GroupFrameStyleTest::looksAsFusion()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, checkable);
+    QFETCH(bool, enabled);
+    QFETCH(QSize, size);
+    QFETCH(qreal, ratio);
+    QFETCH(int, sideTolerance);
+    QFETCH(int, cornerTolerance);
+
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    GroupFrameStyle drawn(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QImage expected = render(*fusion, title, checkable, enabled, size, ratio);
+    const QImage actual = render(drawn, title, checkable, enabled, size, ratio);
+    QCOMPARE(actual.size(), expected.size());
+
+    // The frame's corners in device pixels: the box's sides and bottom, and the top of the
+    // picture's line up its left side (above it come the title or the check box).
+    const QColor ground = fusion->standardPalette().window().color();
+    const int left = int(4 * ratio);
+    const int right = int((4 + size.width()) * ratio) - 1;
+    const int bottom = int((4 + size.height()) * ratio) - 1;
+    int top = bottom - int(8 * ratio);
+    while (top > 0 && expected.pixelColor(left + int(ratio), top - 1) != ground)
+        --top;
+    QVERIFY2(expected.pixelColor(left + int(ratio), top) != ground, "Fusion drew no frame");
+    // The picture keeps its corners in its 6-pixel margins.
+    const int reach = int(6 * ratio) + 1;
+    const auto nearCorner = [&](int x, int y) {
+        return (std::abs(x - left) < reach || std::abs(x - right) < reach) &&
+               (std::abs(y - top) < reach || std::abs(y - bottom) < reach);
+    };
+    int worst = 0;
+    QPoint at;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb e = expected.pixel(x, y);
+            const QRgb a = actual.pixel(x, y);
+            const int d = std::max({std::abs(qRed(e) - qRed(a)), std::abs(qGreen(e) - qGreen(a)),
+                                    std::abs(qBlue(e) - qBlue(a))});
+            const int allowed = nearCorner(x, y) ? cornerTolerance : sideTolerance;
+            if (d > allowed && d - allowed > worst) {
+                worst = d - allowed;
+                at = {x, y};
+            }
+        }
+    }
+    if (worst > 0) {
+        expected.save(QStringLiteral("groupframe-expected.png"));
+        actual.save(QStringLiteral("groupframe-actual.png"));
+    }
+    QVERIFY2(worst == 0, qPrintable(QStringLiteral("pixel (%1, %2) differs by %3 more than allowed")
+                                        .arg(at.x())
+                                        .arg(at.y())
+                                        .arg(worst)));
+}
+
+void GroupFrameStyleTest::installsOnlyOverFusion()
+{
+    QApplication::setStyle(QStringLiteral("Windows"));
+    GroupFrameStyle::installOverFusion();
+    QCOMPARE(QApplication::style()->name(), QStringLiteral("windows"));
+    QVERIFY(!qobject_cast<GroupFrameStyle *>(QApplication::style()));
+
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    GroupFrameStyle::installOverFusion();
+    auto *style = qobject_cast<GroupFrameStyle *>(QApplication::style());
+    QVERIFY(style);
+    QCOMPARE(style->baseStyle()->name(), QStringLiteral("fusion"));
+}
+
+QTEST_MAIN(GroupFrameStyleTest)
+#include "GroupFrameStyleTest.moc"
