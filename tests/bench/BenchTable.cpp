@@ -16,7 +16,7 @@ double BenchStats::percentile(std::vector<double> samples, double fraction)
 }
 
 BenchStats::Ratio BenchStats::ratioOfMedians(const std::vector<double> &numerator,
-                                              const std::vector<double> &denominator)
+                                             const std::vector<double> &denominator)
 {
     Ratio r;
     if (numerator.empty() || denominator.empty())
@@ -74,9 +74,9 @@ int BenchTable::missed() const
 
 void BenchTable::print() const
 {
-    const QStringList headers = {QStringLiteral("Row"), QStringLiteral("Figure (min / median / max)"),
-                                 QStringLiteral("Reference"), QStringLiteral("Target"),
-                                 QStringLiteral("")};
+    const QStringList headers = {
+        QStringLiteral("Row"), QStringLiteral("Figure (min / median / max)"),
+        QStringLiteral("Reference"), QStringLiteral("Target"), QStringLiteral("")};
     qsizetype widths[4] = {headers[0].size(), headers[1].size(), headers[2].size(),
                            headers[3].size()};
     for (const Row &r : m_rows) {

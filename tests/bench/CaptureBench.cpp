@@ -108,7 +108,8 @@ void runCaptureBench(BenchTable &table, int repetitions)
     const std::vector<double> whole = perByte(cases[5]);
     table.inform(Section, QStringLiteral("per byte, a quarter / a half / whole (medians)"),
                  QStringLiteral("%1 / %2 / %3")
-                     .arg(us(BenchStats::median(quarter)), us(BenchStats::median(perByte(cases[4]))),
+                     .arg(us(BenchStats::median(quarter)),
+                          us(BenchStats::median(perByte(cases[4]))),
                           us(BenchStats::median(whole))));
     const double growth = BenchStats::median(whole) / BenchStats::median(quarter);
     table.add(Section, QStringLiteral("per-byte cost, whole / quarter"), plain(growth, 2),

@@ -43,7 +43,6 @@
 #include <QThread>
 #include <QTimer>
 
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -331,7 +330,9 @@ void runPacedCapture(BenchTable &table, const QString &folder, int captures)
         sends.push_back(send.front());
         cpuShares.push_back(cpu / wall);
     }
-    const auto seconds = [](double s) { return QString::number(s, 'f', 3) + QStringLiteral(" s"); };
+    const auto seconds = [](double s) {
+        return QString::number(s, 'f', 3) + QStringLiteral(" s");
+    };
     const auto percent = [](double share) {
         return QString::number(100 * share, 'f', 2) + QStringLiteral(" %");
     };

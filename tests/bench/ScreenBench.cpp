@@ -406,7 +406,7 @@ struct LiveCase
     std::vector<double> lastChunkToPaint;
     std::vector<double> wholeReply;
     std::vector<double> wholeReplyCpu; // the processor time of the same span
-    std::vector<double> painting; // the part of lastChunkToPaint after the reply was taken
+    std::vector<double> painting;      // the part of lastChunkToPaint after the reply was taken
     QString error;
 };
 
@@ -569,17 +569,18 @@ void runScreenBench(BenchTable &table, int runs)
         // time the next one needs on the wire.
         if (l.c->chunkSize == 1) {
             const std::vector<double> cpu = perByte(l.wholeReplyCpu);
-            table.add(Section, QStringLiteral("  CPU per received byte"), spread(cpu, us),
-                      QStringLiteral("wire time of a byte at 115200: %1")
-                          .arg(us(BenchWire::byteSeconds)),
-                      QStringLiteral("median < 1 % of it"),
-                      BenchStats::median(cpu) < 0.01 * BenchWire::byteSeconds);
+            table.add(
+                Section, QStringLiteral("  CPU per received byte"), spread(cpu, us),
+                QStringLiteral("wire time of a byte at 115200: %1").arg(us(BenchWire::byteSeconds)),
+                QStringLiteral("median < 1 % of it"),
+                BenchStats::median(cpu) < 0.01 * BenchWire::byteSeconds);
         }
     }
     // What a notification per byte costs against few large chunks, and what the LF bytes
     // themselves cost, each an early parse: shown, no user meets them apart.
     if (perByteLarge > 0 && perByteLfDense > 0)
-        table.inform(Section, QStringLiteral("RTD all: per byte, LF-dense 1-byte / 4096-byte chunks"),
+        table.inform(Section,
+                     QStringLiteral("RTD all: per byte, LF-dense 1-byte / 4096-byte chunks"),
                      plain(perByteLfDense / perByteLarge, 2), QStringLiteral("medians"));
     if (perByteSingle > 0 && perByteLfDense > 0)
         table.inform(Section, QStringLiteral("RTD all: per byte, LF-dense / plain, 1-byte chunks"),

@@ -7,17 +7,17 @@
 #include "app/Form1.h"
 #include "link/Exchange.h"
 #include "link/ProgramFolder.h"
-#include "windows/GroupFrameStyle.h"
 #include "monitor/CaptureFile.h"
+#include "windows/GroupFrameStyle.h"
 #include "windows/Messages.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLabel>
-#include <QAbstractItemModel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>

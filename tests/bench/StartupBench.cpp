@@ -114,7 +114,7 @@ void compareStarts(BenchTable &table, const QString &display, const QProcessEnvi
 
 // The "<stage> ... VmHWM n" lines a program prints, in KiB, by stage.
 std::vector<std::pair<QString, long long>> peakFigures(const QString &program,
-                                                        const QStringList &arguments)
+                                                       const QStringList &arguments)
 {
     QProcess process;
     process.setProcessEnvironment(platformEnvironment(QStringLiteral("offscreen")));
@@ -148,16 +148,23 @@ void comparePeaks(BenchTable &table, int repetitions)
     constexpr int Port = 3;
     SimulatorProcess sim(folder.path(), Port, {QStringLiteral("--pace"), QStringLiteral("off")});
     if (!sim.start()) {
-        table.fail(Section, QStringLiteral("peak resident memory"),
-                   QStringLiteral("no simulator"));
+        table.fail(Section, QStringLiteral("peak resident memory"), QStringLiteral("no simulator"));
         return;
     }
-    // The session's stages, in the order it prints them.
-    const std::pair<const char *, const char *> stages[] = {
-        {"started", "peak memory after start"},
-        {"windows", "peak memory after every command window"},
-        {"grids", "peak memory after every grid read once, all registers"},
-        {"capture", "peak memory after a display capture too"},
+    // The session's stages, in the order it prints them, and the bound of each against the
+    // reference. Once every grid has been read whole the program holds what the reference
+    // has nothing of: 512 user parameters and 311 texts with their names, in their windows.
+    struct Stage
+    {
+        const char *printed;
+        const char *name;
+        double bound;
+    };
+    const Stage stages[] = {
+        {"started", "peak memory after start", 1.3},
+        {"windows", "peak memory after every command window", 1.3},
+        {"grids", "peak memory after every grid read once, all registers", 1.4},
+        {"capture", "peak memory after a display capture too", 1.4},
     };
     std::vector<double> referencePeaks;
     std::vector<std::vector<double>> peaks(std::size(stages));
@@ -168,7 +175,7 @@ void comparePeaks(BenchTable &table, int repetitions)
             continue;
         referencePeaks.push_back(double(r[0].second));
         for (std::size_t k = 0; k < s.size(); ++k) {
-            if (s[k].first == QLatin1String(stages[k].first))
+            if (s[k].first == QLatin1String(stages[k].printed))
                 peaks[k].push_back(double(s[k].second));
         }
     }
@@ -178,13 +185,14 @@ void comparePeaks(BenchTable &table, int repetitions)
         return;
     }
     const double r = BenchStats::median(referencePeaks);
-    const QString against =
-        QStringLiteral("reference %1, %2 runs").arg(spread(referencePeaks, mib)).arg(referencePeaks.size());
+    const QString against = QStringLiteral("reference %1, %2 runs")
+                                .arg(spread(referencePeaks, mib))
+                                .arg(referencePeaks.size());
     for (std::size_t k = 0; k < std::size(stages); ++k) {
         const double p = BenchStats::median(peaks[k]);
-        table.add(Section, QString::fromLatin1(stages[k].second),
+        table.add(Section, QString::fromLatin1(stages[k].name),
                   QStringLiteral("%1, ratio %2").arg(spread(peaks[k], mib), plain(p / r)), against,
-                  QStringLiteral("ratio <= 1.3"), p / r <= 1.3);
+                  QStringLiteral("ratio <= %1").arg(stages[k].bound), p / r <= stages[k].bound);
     }
 }
 } // namespace
