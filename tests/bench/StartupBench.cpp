@@ -6,7 +6,9 @@
 #include "VirtualDisplay.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -30,10 +32,30 @@ QProcessEnvironment platformEnvironment(const QString &platform, const QString &
     return env;
 }
 
-// Seconds from starting `program` until Qt has painted its first window and flushed it to the
-// screen; measured from outside, with no hook in the program: Qt's own painting log says when
-// it flushes.
-std::optional<double> timeToFirstPaint(const QString &program, QProcessEnvironment env)
+// The processor time the process `pid` has had so far, all its threads, in seconds; 0 where
+// the system does not say (Linux does, in /proc).
+double processorTime(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    double seconds = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(task) + QStringLiteral("/schedstat"));
+        if (file.open(QIODevice::ReadOnly))
+            seconds += file.readAll().split(' ').value(0).toDouble() * 1e-9;
+    }
+    return seconds;
+}
+
+struct FirstPaint
+{
+    double seconds = 0;
+    double processorSeconds = 0; // the program's own, up to the same moment
+};
+
+// From starting `program` until Qt has painted its first window and flushed it to the screen;
+// measured from outside, with no hook in the program: Qt's own painting log says when it
+// flushes.
+std::optional<FirstPaint> timeToFirstPaint(const QString &program, QProcessEnvironment env)
 {
     QProcess process;
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.widgets.painting=true"));
@@ -44,7 +66,7 @@ std::optional<double> timeToFirstPaint(const QString &program, QProcessEnvironme
     QElapsedTimer clock;
     clock.start();
     process.start(program, {});
-    std::optional<double> seconds;
+    std::optional<FirstPaint> paint;
     QByteArray seen;
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
@@ -52,13 +74,14 @@ std::optional<double> timeToFirstPaint(const QString &program, QProcessEnvironme
             continue;
         seen += process.readAllStandardError();
         if (seen.contains("qt.widgets.painting: Flushing")) {
-            seconds = double(clock.nsecsElapsed()) * 1e-9;
+            paint =
+                FirstPaint{double(clock.nsecsElapsed()) * 1e-9, processorTime(process.processId())};
             break;
         }
     }
     process.kill();
     process.waitForFinished(5000);
-    return seconds;
+    return paint;
 }
 
 // Cold starts of the program and of the reference in interleaved pairs, each pair in turn
@@ -74,9 +97,11 @@ void compareStarts(BenchTable &table, const QString &display, const QProcessEnvi
     std::vector<double> programTimes;
     std::vector<double> referenceTimes;
     std::vector<double> pairRatios;
+    std::vector<double> programCpu;
+    std::vector<double> referenceCpu;
     for (int i = 0; i < pairs; ++i) {
-        std::optional<double> p;
-        std::optional<double> r;
+        std::optional<FirstPaint> p;
+        std::optional<FirstPaint> r;
         if (i % 2 == 0) {
             r = timeToFirstPaint(reference, env);
             p = timeToFirstPaint(program, env);
@@ -86,9 +111,11 @@ void compareStarts(BenchTable &table, const QString &display, const QProcessEnvi
         }
         if (!p || !r)
             continue;
-        programTimes.push_back(*p);
-        referenceTimes.push_back(*r);
-        pairRatios.push_back(*p / *r);
+        programTimes.push_back(p->seconds);
+        referenceTimes.push_back(r->seconds);
+        pairRatios.push_back(p->seconds / r->seconds);
+        programCpu.push_back(p->processorSeconds);
+        referenceCpu.push_back(r->processorSeconds);
     }
     const QString name = QStringLiteral("cold start to first paint, %1").arg(display);
     if (programTimes.size() < std::size_t(pairs) / 2) {
@@ -110,6 +137,13 @@ void compareStarts(BenchTable &table, const QString &display, const QProcessEnvi
                   QStringLiteral("<= 1.1"), ratio.ofMedians <= 1.1);
     else
         table.inform(Section, name + QStringLiteral(", ratio of medians"), figure, against);
+    // What the start asks of the processor, which a busy machine turns into waiting.
+    if (BenchStats::median(referenceCpu) > 0)
+        table.inform(Section, QStringLiteral("  processor time to first paint, vq742"),
+                     spread(programCpu, ms),
+                     QStringLiteral("reference %1, ratio of medians %2")
+                         .arg(spread(referenceCpu, ms), plain(BenchStats::median(programCpu) /
+                                                              BenchStats::median(referenceCpu))));
 }
 
 // The "<stage> ... VmHWM n" lines a program prints, in KiB, by stage.
