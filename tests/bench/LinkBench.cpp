@@ -371,43 +371,69 @@ void runLinkBench(BenchTable &table, int exchanges)
         }
         TurnaroundLog log(logPath);
         MessageRecorder messages;
-        for (const LinkCase &c : linkCases(Port)) {
-            std::unique_ptr<Session> session = c.open();
-            QApplication::processEvents();
-            log.skip();
+        // The exchanges of every command in rounds, the commands in turn within each, so
+        // that a busy moment of the machine falls on several rows a little, not on one.
+        const int rounds = exchanges >= 20 ? 5 : 1;
+        struct Figures
+        {
+            LinkCase c;
             std::vector<double> trips;
+            std::vector<double> sim;
+            std::vector<double> overhead;
             QString error;
-            for (int i = 0; i < exchanges && error.isEmpty(); ++i) {
-                QElapsedTimer clock;
-                clock.start();
-                if (!session->send())
-                    error = QStringLiteral("nothing sent");
-                else if (!waitReply(*session->exchange))
-                    error = QStringLiteral("no reply");
-                else if (!session->replied())
-                    error = QStringLiteral("reply not taken");
-                else if (!messages.texts().isEmpty())
-                    error = QStringLiteral("message: ") + messages.texts().join(' ');
-                trips.push_back(double(clock.nsecsElapsed()) * 1e-9);
+        };
+        std::vector<Figures> rows;
+        for (const LinkCase &c : linkCases(Port))
+            rows.push_back({c, {}, {}, {}, {}});
+        for (int round = 0; round < rounds; ++round) {
+            for (Figures &row : rows) {
+                if (!row.error.isEmpty())
+                    continue;
+                std::unique_ptr<Session> session = row.c.open();
+                QApplication::processEvents();
+                log.skip();
+                std::vector<double> trips;
+                QString &error = row.error;
+                for (int i = 0; i < exchanges / rounds && error.isEmpty(); ++i) {
+                    QElapsedTimer clock;
+                    clock.start();
+                    if (!session->send())
+                        error = QStringLiteral("nothing sent");
+                    else if (!waitReply(*session->exchange))
+                        error = QStringLiteral("no reply");
+                    else if (!session->replied())
+                        error = QStringLiteral("reply not taken");
+                    else if (!messages.texts().isEmpty())
+                        error = QStringLiteral("message: ") + messages.texts().join(' ');
+                    trips.push_back(double(clock.nsecsElapsed()) * 1e-9);
+                }
+                const std::vector<double> sim = log.take(row.c.command, qsizetype(trips.size()));
+                if (error.isEmpty() && sim.size() != trips.size())
+                    error = QStringLiteral("the simulator reported %1 of %2 replies")
+                                .arg(sim.size())
+                                .arg(trips.size());
+                if (!error.isEmpty()) {
+                    messages.clear();
+                    continue;
+                }
+                for (std::size_t i = 0; i < trips.size(); ++i) {
+                    row.trips.push_back(trips[i]);
+                    row.sim.push_back(sim[i]);
+                    row.overhead.push_back(trips[i] - sim[i]);
+                }
             }
-            const std::vector<double> sim = log.take(c.command, qsizetype(trips.size()));
-            if (error.isEmpty() && sim.size() != trips.size())
-                error = QStringLiteral("the simulator reported %1 of %2 replies")
-                            .arg(sim.size())
-                            .arg(trips.size());
-            if (!error.isEmpty()) {
-                table.fail(Section, c.name, error);
-                messages.clear();
+        }
+        for (const Figures &row : rows) {
+            if (!row.error.isEmpty()) {
+                table.fail(Section, row.c.name, row.error);
                 continue;
             }
-            std::vector<double> overhead;
-            for (std::size_t i = 0; i < trips.size(); ++i)
-                overhead.push_back(trips[i] - sim[i]);
-            const double median = BenchStats::median(overhead);
-            table.add(Section, c.name, QStringLiteral("overhead %1").arg(spread(overhead, ms)),
+            const double median = BenchStats::median(row.overhead);
+            table.add(Section, row.c.name,
+                      QStringLiteral("overhead %1").arg(spread(row.overhead, ms)),
                       QStringLiteral("trip %1 - sim %2 (medians), %3 runs")
-                          .arg(ms(BenchStats::median(trips)), ms(BenchStats::median(sim)))
-                          .arg(trips.size()),
+                          .arg(ms(BenchStats::median(row.trips)), ms(BenchStats::median(row.sim)))
+                          .arg(row.trips.size()),
                       QStringLiteral("median <= 2 ms"), median <= 2e-3);
         }
     }
