@@ -2,6 +2,8 @@
 
 #include "link/Frame.h"
 
+#include <algorithm>
+
 namespace {
 // STX, three station digits, three command letters.
 constexpr qsizetype OwnHeaderLength = 7;
@@ -158,9 +160,9 @@ void Exchange::takeReceived()
 void Exchange::takeAssembled(const QByteArray &chunk)
 {
     const bool complete = m_assembler.take(chunk);
-    const qint64 held = m_assembler.variant() == ReplyAssembler::Variant::Counted
-                            ? qint64(m_assembler.count())
-                            : qint64(m_assembler.frame().size());
+    // The count starts afresh with each request, the frame only with an STX: a frame left
+    // from an earlier request grows with what follows, and is held, so both stay within it.
+    const qint64 held = std::max<qint64>(m_assembler.count(), m_assembler.frame().size());
     if (held > m_ceiling) {
         fail();
         return;

@@ -114,6 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         window = commandWindowMaker(QLatin1String(Commands[which]), settings, nullptr)();
         port = fakes->last();
     }
+    // The fake port records every write and keeps on its line whatever a window that asked
+    // nothing has not read: over a long run both grow with every input, which is no state of
+    // the window's.
+    port->forgetHistory();
     const QString letters = QLatin1String(Commands[which]);
     // Identification, monitor and text windows show texts, not words.
     const bool textWindow =

@@ -39,6 +39,7 @@ private slots:
     void foreignTrafficDoesNotKeepARequestAlive();
     void foreignFrameBeforeACountedReplyIsForgotten();
     void failedWriteLosesThePort();
+    void countedRequestsOnACutReplyHoldNoMoreThanTheirCeiling();
 
 private:
     FakeSerialLink *m_port = nullptr;
@@ -485,6 +486,34 @@ void ExchangeTest::foreignFrameBeforeACountedReplyIsForgotten()
     const QByteArray reply = "\x02"
                              "001RCS,OK," +
                              QByteArray(6, 'p') + "\x03\r\n";
+    m_port->deliver(reply);
+    QCOMPARE(frames.count(), 1);
+    QCOMPARE(frames[0][0].toByteArray(), reply);
+}
+
+// A capture cut short, then "Read" after "Read" while the line brings pixel bytes but never a
+// new start: what is held stays within one reply's ceiling instead of growing with each press;
+// a request whose bytes would pass it ends there.
+void ExchangeTest::countedRequestsOnACutReplyHoldNoMoreThanTheirCeiling()
+{
+    constexpr qint32 Total = 2000;
+    QSignalSpy frames(m_exchange, &Exchange::frameCompleted);
+    m_exchange->sendCounted(buildRequestFrame(1, "RCS"), Total);
+    m_port->deliver("\x02"
+                    "001RCS,OK," +
+                    QByteArray(1000, 'p'));
+    for (int press = 0; press < 10; ++press) {
+        m_exchange->sendCounted(buildRequestFrame(1, "RCS"), Total);
+        m_port->deliver(QByteArray(1500, 'p'));
+        QVERIFY2(m_exchange->assembler().frame().size() <= Total,
+                 qPrintable(QString::number(m_exchange->assembler().frame().size())));
+    }
+    QCOMPARE(frames.count(), 0);
+    // The next whole reply is taken as it came.
+    m_exchange->sendCounted(buildRequestFrame(1, "RCS"), Total);
+    const QByteArray reply = "\x02"
+                             "001RCS,OK," +
+                             QByteArray(Total - 14, 'p') + "\x03\r\n";
     m_port->deliver(reply);
     QCOMPARE(frames.count(), 1);
     QCOMPARE(frames[0][0].toByteArray(), reply);

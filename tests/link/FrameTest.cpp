@@ -18,6 +18,8 @@ private slots:
     void offsetsAtTheLimits_data();
     void offsetsAtTheLimits();
     void echoesOfShortReplies();
+    void countedBytesStopsAtTheLargestCount_data();
+    void countedBytesStopsAtTheLargestCount();
 };
 
 void FrameTest::digitField_data()
@@ -163,6 +165,40 @@ void FrameTest::echoesOfShortReplies()
                            "001RRP,OK,00x5",
                            11, 4),
              std::optional<qint32>(0));
+}
+
+void FrameTest::countedBytesStopsAtTheLargestCount_data()
+{
+    constexpr qint32 Max = std::numeric_limits<qint32>::max();
+    QTest::addColumn<qint32>("count");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<qint32>("counted");
+    QTest::newRow("nothing yet") << 0 << qint64(0) << 0;
+    QTest::newRow("an all-text reply") << 0 << qint64(29 * 600 + 19) << 29 * 600 + 19;
+    QTest::newRow("a chunk more") << 1000 << qint64(4096) << 5096;
+    QTest::newRow("up to the largest") << Max - 4096 << qint64(4096) << Max;
+    // Past 2^31 a 32-bit sum would wrap to a negative count.
+    QTest::newRow("one past the largest") << Max << qint64(1) << Max;
+    QTest::newRow("two halves of 2^31") << (1 << 30) << qint64(1) * (1 << 30) << Max;
+    QTest::newRow("a chunk past it") << Max - 10 << qint64(4096) << Max;
+    QTest::newRow("a chunk of 2^32 bytes") << 0 << (qint64(1) << 32) << Max;
+    QTest::newRow("a chunk of 2^32 + 5 bytes") << 7 << (qint64(1) << 32) + 5 << Max;
+    QTest::newRow("the largest chunk") << Max << std::numeric_limits<qint64>::max() - Max << Max;
+}
+
+void FrameTest::countedBytesStopsAtTheLargestCount()
+{
+    QFETCH(qint32, count);
+    QFETCH(qint64, bytes);
+    QFETCH(qint32, counted);
+    QCOMPARE(countedBytes(count, bytes), counted);
+    // A line that keeps talking stays at the largest count, chunk after chunk.
+    if (counted == std::numeric_limits<qint32>::max()) {
+        qint32 running = counted;
+        for (int i = 0; i < 4; ++i)
+            running = countedBytes(running, std::max<qint64>(bytes, 1));
+        QCOMPARE(running, counted);
+    }
 }
 
 QTEST_GUILESS_MAIN(FrameTest)

@@ -67,6 +67,12 @@ QByteArray FakeSerialLink::readWaiting()
     return chunk;
 }
 
+void FakeSerialLink::forgetHistory()
+{
+    m_written.clear();
+    m_line.clear();
+}
+
 void FakeSerialLink::discardWaiting()
 {
     m_waiting.clear();

@@ -24,6 +24,10 @@ public:
     // The next writes fail with this reason; an empty reason lets them succeed again.
     void refuseWrites(const QString &reason) { m_writeRefusal = reason; }
 
+    // Forgets what was written and what still waits on the line behind the full buffer, as a
+    // line that has run for hours has long lost it; what the buffer holds stays.
+    void forgetHistory();
+
     const QByteArrayList &written() const { return m_written; }
     QByteArray lastWritten() const { return m_written.isEmpty() ? QByteArray() : m_written.last(); }
     int openCount() const { return m_openCount; }
