@@ -3,6 +3,7 @@
 #include "link/ProgramFolder.h"
 #include "monitor/DisplayCapture.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
@@ -16,9 +17,16 @@
 #endif
 
 namespace {
-QString fileErrorMessage(const QFileDevice &file)
+// "[number] file: reason", so that the operator knows which file could not be written, and why.
+QString failure(int number, const QString &path, const QString &reason)
 {
-    return QStringLiteral("[%1] %2").arg(QString::number(int(file.error())), file.errorString());
+    return QStringLiteral("[%1] %2: %3")
+        .arg(QString::number(number), QDir::toNativeSeparators(path), reason);
+}
+
+QString fileErrorMessage(const QString &path, const QFileDevice &file)
+{
+    return failure(int(file.error()), path, file.errorString());
 }
 
 // A write may take part of the bytes; the next one then says why it could take no more.
@@ -56,30 +64,29 @@ std::optional<QString> writeCaptureFile(const QString &path, QByteArrayView pixe
     // stands in its name), takes the old one's place only once it is whole.
     QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.DispScr-XXXXXX.tmp"));
     if (!file.open())
-        return QStringLiteral("[%1] %2").arg(QString::number(int(QFileDevice::OpenError)),
-                                             file.errorString());
+        return failure(int(QFileDevice::OpenError), path, file.errorString());
     const QByteArray header = bitmapFileHeader();
     const QByteArray data = bitmapPixelData(pixels);
     if (!writeAll(file, header) || !writeAll(file, data) || !file.flush())
-        return fileErrorMessage(file);
+        return fileErrorMessage(path, file);
     if (!syncToDisk(file)) {
         const std::error_code reason(errno, std::generic_category());
-        return QStringLiteral("[%1] %2").arg(QString::number(int(QFileDevice::WriteError)),
-                                             QString::fromStdString(reason.message()));
+        return failure(int(QFileDevice::WriteError), path,
+                       QString::fromStdString(reason.message()));
     }
     // Readable by all, as any file the program makes.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                         QFileDevice::ReadOther);
     file.close();
     if (file.error() != QFileDevice::NoError)
-        return fileErrorMessage(file);
+        return fileErrorMessage(path, file);
     // Replaces the old file, or a link in its place, not what a link points to.
     std::error_code failed;
     std::filesystem::rename(std::filesystem::path(file.fileName().toStdU16String()),
                             std::filesystem::path(path.toStdU16String()), failed);
     if (failed)
-        return QStringLiteral("[%1] %2").arg(QString::number(int(QFileDevice::RenameError)),
-                                             QString::fromStdString(failed.message()));
+        return failure(int(QFileDevice::RenameError), path,
+                       QString::fromStdString(failed.message()));
     // The file is the picture now: it stays.
     file.setAutoRemove(false);
     return std::nullopt;

@@ -12,5 +12,5 @@ QString captureFilePath();
 // Replaces the file at `path` by the 24-bit bitmap of `pixels`: writes a new file beside it,
 // checks every write, flushes it to disk and renames it over the old one, so that the old
 // picture stays until the new one is whole. On the first step that fails it stops, leaves no
-// new file and returns the message "[number] text" with the system's reason.
+// new file and returns the message "[number] file: text" with the system's reason.
 std::optional<QString> writeCaptureFile(const QString &path, QByteArrayView pixels);
