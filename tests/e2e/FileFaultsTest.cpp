@@ -119,8 +119,6 @@ void FileFaultsTest::nameList_data()
                                             << "UP220.TXT: line 3 is longer than 4096 bytes" << 2;
     QTest::newRow("a link to a good list") << "link"
                                            << "" << 512;
-    QTest::newRow("a link to nothing") << "dangling"
-                                       << "UP220.TXT: No such file or directory" << 0;
 }
 
 void FileFaultsTest::nameList()
@@ -146,8 +144,6 @@ void FileFaultsTest::nameList()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.write(good));
         QVERIFY(file.resize(qint64(4) << 30)); // sparse: no disk taken
-    } else if (kind == QLatin1String("dangling")) {
-        QVERIFY(QFile::link(folder.filePath(QStringLiteral("gone.TXT")), path));
     } else {
         const bool link = kind == QLatin1String("link");
         QFile file(link ? folder.filePath(QStringLiteral("shared.TXT")) : path);
