@@ -4,9 +4,12 @@
 # desktop-file-utils, appstream, lintian: the install test validates the desktop entry and the
 # AppStream metainfo, and checks the built package with lintian. xvfb, dbus, at-spi2-core and
 # python3-pyatspi: the accessibility-bus test runs the program under Xvfb with a session bus and
-# the accessibility bus of its own, and reads it as a screen reader does.
+# the accessibility bus of its own, and reads it as a screen reader does. pkg-config and
+# libxcb-damage0-dev: the cold-start benchmark, built with everything, asks the X server when a
+# window is first drawn.
 VQ742_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core
-    desktop-file-utils appstream lintian xvfb dbus at-spi2-core python3-pyatspi)
+    desktop-file-utils appstream lintian xvfb dbus at-spi2-core python3-pyatspi pkg-config
+    libxcb-damage0-dev)
 # The fuzz build (./fuzz, and briefly ./test): clang with libFuzzer and the sanitizer runtimes.
 VQ742_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

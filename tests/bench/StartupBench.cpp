@@ -4,6 +4,7 @@
 #include "NameLists.h"
 #include "SimulatorProcess.h"
 #include "VirtualDisplay.h"
+#include "WindowDamageWatcher.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -52,20 +54,54 @@ struct FirstPaint
     double processorSeconds = 0; // the program's own, up to the same moment
 };
 
-// From starting `program` until Qt has painted its first window and flushed it to the screen;
-// measured from outside, with no hook in the program: Qt's own painting log says when it
-// flushes.
-std::optional<FirstPaint> timeToFirstPaint(const QString &program, QProcessEnvironment env)
+// The program `program` started in `env`, with its standard error read from the start
+// (`log`) or not.
+void startProgram(QProcess &process, const QString &program, const QProcessEnvironment &env,
+                  bool log)
+{
+    process.setProcessEnvironment(env);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    if (log)
+        process.setReadChannel(QProcess::StandardError);
+    else
+        process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, {});
+}
+
+void stopProgram(QProcess &process)
+{
+    process.kill();
+    process.waitForFinished(5000);
+}
+
+// From starting `program` until its first window's content is drawn on the X server, as the
+// server itself reports it to `watcher`: what a user sees, with nothing asked of the program.
+std::optional<FirstPaint> timeToFirstDamage(const QString &program, const QProcessEnvironment &env,
+                                            WindowDamageWatcher &watcher)
+{
+    watcher.reset();
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    startProgram(process, program, env, false);
+    std::optional<FirstPaint> paint;
+    if (watcher.waitForFirstPaint(QDeadlineTimer(10000)))
+        paint = FirstPaint{double(clock.nsecsElapsed()) * 1e-9, processorTime(process.processId())};
+    stopProgram(process);
+    return paint;
+}
+
+// From starting `program` until Qt has painted its first window and flushed it, where there is
+// no server to ask (offscreen): Qt's own painting log says when it flushes. Writing the log
+// costs the program a little of its own, more the more widgets it paints.
+std::optional<FirstPaint> timeToLoggedFlush(const QString &program, QProcessEnvironment env)
 {
     QProcess process;
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.widgets.painting=true"));
     env.insert(QStringLiteral("QT_ASSUME_STDERR_HAS_CONSOLE"), QStringLiteral("1"));
-    process.setProcessEnvironment(env);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setReadChannel(QProcess::StandardError);
     QElapsedTimer clock;
     clock.start();
-    process.start(program, {});
+    startProgram(process, program, env, true);
     std::optional<FirstPaint> paint;
     QByteArray seen;
     const QDeadlineTimer deadline(10000);
@@ -79,21 +115,21 @@ std::optional<FirstPaint> timeToFirstPaint(const QString &program, QProcessEnvir
             break;
         }
     }
-    process.kill();
-    process.waitForFinished(5000);
+    stopProgram(process);
     return paint;
 }
 
 // Cold starts of the program and of the reference in interleaved pairs, each pair in turn
 // led by the other, so that a busy moment of the machine or a warm cache falls on both alike.
-void compareStarts(BenchTable &table, const QString &display, const QProcessEnvironment &env,
+void compareStarts(BenchTable &table, const QString &display,
+                   const std::function<std::optional<FirstPaint>(const QString &)> &timeToFirstPaint,
                    int pairs, bool decides)
 {
     const QString program = QStringLiteral(VQ742_PROGRAM_PATH);
     const QString reference = QStringLiteral(VQ742_REFERENCE_PATH);
     // One start each unmeasured: the first loads the libraries from disk.
-    timeToFirstPaint(reference, env);
-    timeToFirstPaint(program, env);
+    timeToFirstPaint(reference);
+    timeToFirstPaint(program);
     std::vector<double> programTimes;
     std::vector<double> referenceTimes;
     std::vector<double> pairRatios;
@@ -103,11 +139,11 @@ void compareStarts(BenchTable &table, const QString &display, const QProcessEnvi
         std::optional<FirstPaint> p;
         std::optional<FirstPaint> r;
         if (i % 2 == 0) {
-            r = timeToFirstPaint(reference, env);
-            p = timeToFirstPaint(program, env);
+            r = timeToFirstPaint(reference);
+            p = timeToFirstPaint(program);
         } else {
-            p = timeToFirstPaint(program, env);
-            r = timeToFirstPaint(reference, env);
+            p = timeToFirstPaint(program);
+            r = timeToFirstPaint(reference);
         }
         if (!p || !r)
             continue;
@@ -234,12 +270,22 @@ void comparePeaks(BenchTable &table, int repetitions)
 void runStartupBench(BenchTable &table, int pairs)
 {
     VirtualDisplay display;
-    if (display.start())
-        compareStarts(table, QStringLiteral("X (Xvfb)"),
-                      platformEnvironment(QStringLiteral("xcb"), display.name()), pairs, true);
-    else
+    WindowDamageWatcher watcher;
+    if (!display.start())
         table.fail(Section, QStringLiteral("cold start on X"), display.error());
-    compareStarts(table, QStringLiteral("offscreen"),
-                  platformEnvironment(QStringLiteral("offscreen")), pairs, false);
+    else if (!watcher.open(display.name()))
+        table.fail(Section, QStringLiteral("cold start on X"), watcher.error());
+    else {
+        const QProcessEnvironment env = platformEnvironment(QStringLiteral("xcb"), display.name());
+        compareStarts(
+            table, QStringLiteral("X (Xvfb)"),
+            [&](const QString &program) { return timeToFirstDamage(program, env, watcher); },
+            pairs, true);
+    }
+    const QProcessEnvironment offscreen = platformEnvironment(QStringLiteral("offscreen"));
+    compareStarts(
+        table, QStringLiteral("offscreen, Qt's painting log"),
+        [&](const QString &program) { return timeToLoggedFlush(program, offscreen); }, pairs,
+        false);
     comparePeaks(table, pairs >= 30 ? 5 : 2);
 }
