@@ -121,9 +121,10 @@ std::optional<FirstPaint> timeToLoggedFlush(const QString &program, QProcessEnvi
 
 // Cold starts of the program and of the reference in interleaved pairs, each pair in turn
 // led by the other, so that a busy moment of the machine or a warm cache falls on both alike.
-void compareStarts(BenchTable &table, const QString &display,
-                   const std::function<std::optional<FirstPaint>(const QString &)> &timeToFirstPaint,
-                   int pairs, bool decides)
+void compareStarts(
+    BenchTable &table, const QString &display,
+    const std::function<std::optional<FirstPaint>(const QString &)> &timeToFirstPaint, int pairs,
+    bool decides)
 {
     const QString program = QStringLiteral(VQ742_PROGRAM_PATH);
     const QString reference = QStringLiteral(VQ742_REFERENCE_PATH);
@@ -279,8 +280,8 @@ void runStartupBench(BenchTable &table, int pairs)
         const QProcessEnvironment env = platformEnvironment(QStringLiteral("xcb"), display.name());
         compareStarts(
             table, QStringLiteral("X (Xvfb)"),
-            [&](const QString &program) { return timeToFirstDamage(program, env, watcher); },
-            pairs, true);
+            [&](const QString &program) { return timeToFirstDamage(program, env, watcher); }, pairs,
+            true);
     }
     const QProcessEnvironment offscreen = platformEnvironment(QStringLiteral("offscreen"));
     compareStarts(

@@ -22,7 +22,8 @@ bool WindowDamageWatcher::open(const QString &display)
         m_error = QStringLiteral("no connection to the X display %1").arg(display);
         return false;
     }
-    const xcb_query_extension_reply_t *damage = xcb_get_extension_data(m_connection, &xcb_damage_id);
+    const xcb_query_extension_reply_t *damage =
+        xcb_get_extension_data(m_connection, &xcb_damage_id);
     if (!damage || !damage->present) {
         m_error = QStringLiteral("the X display has no DAMAGE extension");
         return false;
