@@ -47,12 +47,16 @@ bool Exchange::sendAssembled(const QByteArray &frame, qsizetype ceiling)
         return false;
     m_mode = Mode::Assembly;
     m_ceiling = ceiling;
+    // The frame of an earlier reply is no part of this one: bytes before this reply's STX
+    // would otherwise be added to it.
+    m_assembler.drop();
     m_assembler.expect(ReplyAssembler::Variant::Plain);
     return send(frame, 1);
 }
 
 bool Exchange::sendCounted(const QByteArray &frame, qint32 exactTotal)
 {
+    m_assembler.drop();
     m_assembler.expect(ReplyAssembler::Variant::Counted, exactTotal);
     if (!m_port.portOpen())
         return false;
@@ -116,15 +120,19 @@ bool Exchange::isOwnReply(QByteArrayView reply) const
 
 bool Exchange::isWholeFixedLengthReply(QByteArrayView block) const
 {
-    if (block.size() < m_replyLength || !isOwnReply(block) ||
-        block.sliced(m_replyLength - Frame::TrailerLength, Frame::TrailerLength) !=
-            QByteArrayView("\x03\r\n"))
-        return false;
-    for (int i = 0; i < m_echoedAddresses; ++i) {
+    return block.size() >= m_replyLength && isOwnReply(block) &&
+           block.sliced(m_replyLength - Frame::TrailerLength, Frame::TrailerLength) ==
+               QByteArrayView("\x03\r\n") &&
+           echoesAddresses(block.first(m_replyLength - Frame::TrailerLength), m_echoedAddresses);
+}
+
+bool Exchange::echoesAddresses(QByteArrayView reply, int count) const
+{
+    for (int i = 0; i < count; ++i) {
         const qsizetype at = replyAddressOffset(i);
-        if (at + AddressWidth > m_replyLength - Frame::TrailerLength ||
+        if (at + AddressWidth > reply.size() ||
             requestAddressOffset(i) + AddressWidth > m_request.size() ||
-            block.sliced(at, AddressWidth) !=
+            reply.sliced(at, AddressWidth) !=
                 QByteArrayView(m_request).sliced(requestAddressOffset(i), AddressWidth))
             return false;
     }

@@ -65,6 +65,9 @@ public:
 
     // Whether a reply's header is that of a reply to the latest request.
     bool isOwnReply(QByteArrayView reply) const;
+    // Whether a reply echoes the first `count` address fields of the latest request (register
+    // last), all within its bytes.
+    bool echoesAddresses(QByteArrayView reply, int count) const;
 
 signals:
     // Fixed-length mode: the reply, its expected length.

@@ -20,7 +20,7 @@ struct KindName
     int numbers; // numeric arguments it takes
 };
 
-constexpr std::array<KindName, 13> KindNames{{
+constexpr std::array<KindName, 17> KindNames{{
     {"noreply", FaultKind::NoReply, 0},
     {"cut", FaultKind::Cut, 1},
     {"chunks", FaultKind::Chunks, 0},
@@ -34,7 +34,22 @@ constexpr std::array<KindName, 13> KindNames{{
     {"station", FaultKind::Station, 0},
     {"command", FaultKind::Command, 0},
     {"cut-middle", FaultKind::Cut, 0},
+    {"noise-after", FaultKind::NoiseAfter, 1},
+    {"register", FaultKind::Register, 1},
+    {"foreign", FaultKind::Foreign, 2},
+    {"stream", FaultKind::Stream, 1},
 }};
+
+// Another station's refusal of the same command: STX, station, letters, ",NG,01", ETX CR LF.
+Bytes foreignFrame(const Bytes &reply)
+{
+    const bool first = reply.size() >= 4 && reply[1] == '0' && reply[2] == '0' && reply[3] == '1';
+    const std::string station = first ? "002" : "001";
+    const std::string letters =
+        reply.size() >= 7 ? std::string(reply.begin() + 4, reply.begin() + 7) : "WHO";
+    const std::string text = "\x02" + station + letters + ",NG,01\x03\r\n";
+    return Bytes(text.begin(), text.end());
+}
 
 std::vector<std::string_view> words(std::string_view line)
 {
@@ -188,8 +203,23 @@ FaultLine parseFaultLine(std::string_view line)
         break;
     case FaultKind::Short:
     case FaultKind::Garbage:
+    case FaultKind::NoiseAfter:
     case FaultKind::HangUp:
         f.bytes = numbers[0];
+        break;
+    case FaultKind::Register:
+        if (numbers[0] > 9999) {
+            result.error = "register needs at most four digits: " + std::string(line);
+            return result;
+        }
+        f.count = numbers[0];
+        break;
+    case FaultKind::Foreign:
+        f.count = numbers[0];
+        f.milliseconds = numbers[1];
+        break;
+    case FaultKind::Stream:
+        f.milliseconds = numbers[0];
         break;
     default:
         break;
@@ -209,8 +239,19 @@ TransmitPlan planTransmission(const Reply &reply, std::span<const Fault> faults,
         return std::any_of(faults.begin(), faults.end(),
                            [&](const Fault &f) { return f.kind == kind; });
     };
+    const auto foreign = std::find_if(faults.begin(), faults.end(),
+                                      [](const Fault &f) { return f.kind == FaultKind::Foreign; });
     if (has(FaultKind::NoReply)) {
-        plan.silent = true;
+        // Another station's traffic goes on even when this one keeps silent.
+        plan.silent = foreign == faults.end() || foreign->count == 0;
+        if (!plan.silent) {
+            const Bytes other = foreignFrame(reply.bytes);
+            for (int i = 0; i < foreign->count; ++i) {
+                if (i > 0)
+                    plan.breaks.push_back(Break{plan.bytes.size(), foreign->milliseconds});
+                plan.bytes.insert(plan.bytes.end(), other.begin(), other.end());
+            }
+        }
         return plan;
     }
 
@@ -294,6 +335,10 @@ TransmitPlan planTransmission(const Reply &reply, std::span<const Fault> faults,
             break;
         case FaultKind::NoReply:
         case FaultKind::Garbage:
+        case FaultKind::NoiseAfter:
+        case FaultKind::Register:
+        case FaultKind::Foreign:
+        case FaultKind::Stream:
         case FaultKind::StxLfInData:
         case FaultKind::Double:
         case FaultKind::Station:
@@ -302,11 +347,58 @@ TransmitPlan planTransmission(const Reply &reply, std::span<const Fault> faults,
         }
     }
     plan.bytes.resize(length);
+    for (const Fault &f : faults) {
+        if (f.kind == FaultKind::NoiseAfter) {
+            for (int i = 0; i < f.bytes; ++i)
+                plan.bytes.push_back(GarbageBytes[std::size_t(i) % GarbageBytes.size()]);
+        } else if (f.kind == FaultKind::Stream) {
+            plan.streamMs += f.milliseconds;
+            plan.streamBytes = one;
+        }
+    }
     for (const auto &[offset, pause] : pauses) {
         if (offset > 0 && offset < length)
             plan.breaks.push_back(Break{offset, pause});
     }
+
+    // Another station's frames before the reply, one every so often; the reply follows as long
+    // after the last.
+    if (foreign != faults.end() && foreign->count > 0) {
+        const Bytes other = foreignFrame(reply.bytes);
+        Bytes bytes;
+        std::vector<Break> breaks;
+        for (int i = 0; i < foreign->count; ++i) {
+            if (i > 0)
+                breaks.push_back(Break{bytes.size(), foreign->milliseconds});
+            bytes.insert(bytes.end(), other.begin(), other.end());
+        }
+        const std::size_t shift = bytes.size();
+        if (!plan.bytes.empty())
+            breaks.push_back(Break{shift, foreign->milliseconds});
+        for (const Break &b : plan.breaks)
+            breaks.push_back(Break{b.offset + shift, b.pauseMs});
+        bytes.insert(bytes.end(), plan.bytes.begin(), plan.bytes.end());
+        plan.bytes = std::move(bytes);
+        plan.breaks = std::move(breaks);
+    }
     return plan;
+}
+
+Bytes withRegister(std::span<const std::uint8_t> frame, int registerNumber)
+{
+    Bytes out(frame.begin(), frame.end());
+    // STX, station, "R" and two letters, then ",NNNN" fields, ETX CR LF.
+    if (out.size() < 7 + 5 + 3 || out[4] != 'R' || out[out.size() - 8] != ',')
+        return out;
+    const std::size_t at = out.size() - 7;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (out[at + i] < '0' || out[at + i] > '9')
+            return out;
+    }
+    int n = registerNumber;
+    for (std::size_t i = 4; i-- > 0; n /= 10)
+        out[at + i] = static_cast<std::uint8_t>('0' + n % 10);
+    return out;
 }
 
 } // namespace vq742sim

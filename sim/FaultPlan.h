@@ -23,7 +23,11 @@ enum class FaultKind {
     Short,
     Double,
     Station,
-    Command
+    Command,
+    NoiseAfter,
+    Register,
+    Foreign,
+    Stream
 };
 
 // One line of fault control, e.g. "once RCS chunks 5,30* 20".
@@ -32,9 +36,10 @@ struct Fault
     FaultKind kind = FaultKind::NoReply;
     bool once = false;
     std::string command;  // empty: every command
-    int bytes = 0;        // cut, short, garbage, hangup, delay-inside: a byte count
+    int bytes = 0;        // cut, short, garbage, noise-after, hangup, delay-inside: a byte count
+    int count = 0;        // register: the register answered; foreign: how many frames
     bool half = false;    // cut half: the first half of what would be sent
-    int milliseconds = 0; // delay-before, delay-inside, chunks: a pause
+    int milliseconds = 0; // delay-before, delay-inside, chunks, foreign, stream: a pause or time
     std::vector<int> chunkSizes;
     bool repeatLastChunk = false;
     bool randomChunks = false;
@@ -68,7 +73,14 @@ struct TransmitPlan
     Bytes bytes;               // what goes on the line, garbage included
     std::vector<Break> breaks; // ascending offsets within bytes, none at 0 or at the end
     bool hangUpAfter = false;
+    // After the bytes above, more of them again and again for this long.
+    int streamMs = 0;
+    Bytes streamBytes;
 };
+
+// The read `frame` asks for, as though it named `registerNumber` in its last number field; the
+// frame unchanged when it is no read or names no register.
+Bytes withRegister(std::span<const std::uint8_t> frame, int registerNumber);
 
 // All byte counts of the faults count the bytes as sent, garbage included.
 TransmitPlan planTransmission(const Reply &reply, std::span<const Fault> faults, std::mt19937 &rng);

@@ -15,6 +15,7 @@ constexpr auto RequestIdleDrop = std::chrono::milliseconds(300);
 constexpr int PollMs = 250;
 constexpr int BitsPerByte = 10;
 constexpr auto PaceSlice = std::chrono::milliseconds(5);
+constexpr auto StreamPause = std::chrono::milliseconds(100);
 
 // Sleeps in short steps so that a stop request is noticed.
 bool sleepFor(std::chrono::milliseconds duration, const std::atomic<bool> &stop)
@@ -103,7 +104,7 @@ void SimServer::handleFrame(const Bytes &frame, const std::atomic<bool> &stop)
     m_model.advance(std::chrono::duration<double>(now - m_modelTime).count());
     m_modelTime = now;
 
-    const auto reply = answerRequest(m_model, m_options.stations, frame);
+    auto reply = answerRequest(m_model, m_options.stations, frame);
     if (!reply)
         return;
     std::vector<std::string> warnings;
@@ -111,6 +112,17 @@ void SimServer::handleFrame(const Bytes &frame, const std::atomic<bool> &stop)
     const std::vector<Fault> faults = m_faults.take(letters, warnings);
     for (const std::string &w : warnings)
         log(w);
+    // A read answered as though it asked for another register, as a late reply to an earlier
+    // request would be; a read changes nothing, so it is simply asked again.
+    for (const Fault &f : faults) {
+        if (f.kind == FaultKind::Register) {
+            const Bytes other = withRegister(frame, f.count);
+            if (other != frame)
+                reply = answerRequest(m_model, m_options.stations, other);
+        }
+    }
+    if (!reply)
+        return;
     const TransmitPlan plan = planTransmission(*reply, faults, m_rng);
     if (plan.silent) {
         log("no reply to " + letters + " (fault)");
@@ -143,6 +155,18 @@ bool SimServer::send(const TransmitPlan &plan, const std::atomic<bool> &stop)
     logBytes(ok ? "TX" : "TX broken off", std::span(plan.bytes).subspan(0, at));
     if (!ok)
         log("the line did not take the reply");
+    if (ok && plan.streamMs > 0 && !plan.streamBytes.empty()) {
+        // A device that goes on talking: after a pause that lets the reply stand alone, the
+        // reply again and again, logged only in sum.
+        ok = sleepFor(StreamPause, stop);
+        const auto until = Clock::now() + std::chrono::milliseconds(plan.streamMs);
+        long long streamed = 0;
+        while (ok && !stop && Clock::now() < until) {
+            ok = writePaced(plan.streamBytes, stop);
+            streamed += static_cast<long long>(plan.streamBytes.size());
+        }
+        log("streamed " + std::to_string(streamed) + " bytes");
+    }
     if (plan.hangUpAfter) {
         m_line.drain();
         std::string error;

@@ -43,8 +43,10 @@ void frmRTD::requestAll()
 void frmRTD::takeChunk(const QByteArray &chunk)
 {
     const QList<TextReplyAssembler::Row> rows = m_assembler.take(chunk);
-    // Texts are shown only from a reply to this request: from this station, for "RTD".
-    if (!exchange().isOwnReply(m_assembler.buffer()))
+    // Texts are shown only from a reply to this request: from this station, for "RTD", for all
+    // registers (a late reply to a read of one text echoes its register).
+    if (!exchange().isOwnReply(m_assembler.buffer()) ||
+        !exchange().echoesAddresses(m_assembler.buffer(), 1))
         return;
     m_pendingRows += rows;
     if (m_assembler.isComplete()) {

@@ -69,7 +69,7 @@ class CaptureFaultsTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(m_bench.start()); }
-    void faults_data() { Bench::addRows(m_forms); }
+    void faults_data() { m_bench.addRows(m_forms); }
     void faults() { m_bench.run(m_forms); }
 
 private:

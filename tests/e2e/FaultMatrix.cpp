@@ -4,6 +4,7 @@
 #include "IdleWatch.h"
 #include "MessageRecorder.h"
 #include "app/CommandWindows.h"
+#include "link/Exchange.h"
 #include "link/ProgramFolder.h"
 #include "link/ResponseTimer.h"
 #include "link/SerialLink.h"
@@ -49,6 +50,21 @@ const QString HangUp = QStringLiteral("hang-up mid-reply");
 // apart, it is late once.
 const QString Gaps900 = QStringLiteral("pieces 900 ms apart");
 const QString Gaps1100 = QStringLiteral("pieces 1100 ms apart");
+// The reply cut where its trailer would begin and filled up to its length with noise.
+const QString CutThenNoise = QStringLiteral("cut, then noise");
+// A late reply to an earlier request for another register.
+const QString OtherRegister = QStringLiteral("reply for another register");
+// Another station's frames every 300 ms for 2.1 s, and no reply: the time-out runs during them.
+const QString ForeignTraffic = QStringLiteral("another station's traffic");
+// After its reply the device goes on sending it for 2 s.
+const QString Streaming = QStringLiteral("device that keeps sending");
+
+constexpr int NoiseBytes = 9;
+constexpr int ForeignFrames = 8;
+constexpr int ForeignGapMs = 300;
+constexpr int StreamMs = 2000;
+// What a window may hold of the line, in its port and its reply assembly, beyond its reply.
+constexpr qsizetype HeldSlack = 4096;
 
 // Bytes after the last one before the line counts as quiet again.
 constexpr int QuietMs = 200;
@@ -87,6 +103,21 @@ QString faultLine(const QString &tag, const CommandForm &form)
     qFatal("no fault %s", qPrintable(tag));
 }
 
+QStringList faultLines(const QString &tag, const CommandForm &form)
+{
+    if (tag == CutThenNoise)
+        return {QStringLiteral("cut %1").arg(form.replyLength - NoiseBytes),
+                QStringLiteral("noise-after %1").arg(NoiseBytes)};
+    if (tag == OtherRegister)
+        return {QStringLiteral("register %1").arg(form.otherRegister)};
+    if (tag == ForeignTraffic)
+        return {QStringLiteral("noreply"),
+                QStringLiteral("foreign %1 %2").arg(ForeignFrames).arg(ForeignGapMs)};
+    if (tag == Streaming)
+        return {QStringLiteral("stream %1").arg(StreamMs)};
+    return {faultLine(tag, form)};
+}
+
 Due dueFor(const QString &tag, const CommandForm &form)
 {
     // A write's acknowledgement carries no data: LF and STX fall into its echo of the register,
@@ -107,7 +138,8 @@ Due dueFor(const QString &tag, const CommandForm &form)
         return form.command == QLatin1String("RUP") && !form.isWrite() ? Due::Dropped : Due::Late;
     if (tag == Delay)
         return Due::Late;
-    if (tag == Gaps900)
+    // The reply stands alone before the stream begins; what follows answers nothing.
+    if (tag == Gaps900 || tag == Streaming)
         return Due::Shown;
     if (tag == HangUp)
         return Due::Lost;
@@ -136,6 +168,7 @@ public:
             m_last.restart();
             m_sinceLast.restart();
             m_heard = true;
+            ++m_arrivals;
         };
         QObject::connect(&port, &SerialLink::onComm, &m_guard, arrived);
         QObject::connect(&port, &SerialLink::partialArrival, &m_guard, arrived);
@@ -143,6 +176,8 @@ public:
     bool quietFor(int ms) const { return m_last.elapsed() >= ms; }
     // Whether any byte has arrived since the watch began.
     bool heard() const { return m_heard; }
+    // How many times bytes have arrived.
+    int arrivals() const { return m_arrivals; }
     // The process since the last byte was handled (or since the watch began).
     const IdleWatch &sinceLast() const { return m_sinceLast; }
 
@@ -151,6 +186,7 @@ private:
     QElapsedTimer m_last;
     IdleWatch m_sinceLast;
     bool m_heard = false;
+    int m_arrivals = 0;
 };
 
 void click(QWidget &window, const QString &button)
@@ -173,7 +209,13 @@ QStringList faultTags()
 {
     return {NoReply,         OneByteShort,   CutInTheMiddle, NoiseBeforeStx, StxLfInData,
             OneBytePerChunk, TwiceTheLength, Delay,          OtherStation,   OtherCommand,
-            HangUp,          Gaps900,        Gaps1100};
+            HangUp,          Gaps900,        Gaps1100,       CutThenNoise,   OtherRegister,
+            ForeignTraffic,  Streaming};
+}
+
+QStringList slowLineFaultTags()
+{
+    return {OneByteShort, Gaps900, Gaps1100, ForeignTraffic};
 }
 
 std::function<QString(QWidget &)> labelText(const QString &name)
@@ -239,10 +281,11 @@ void setBox(QWidget &window, const QString &name, const QString &text)
         qFatal("no box %s in %s", qPrintable(name), qPrintable(window.objectName()));
 }
 
-Bench::Bench(int port, const QStringList &simArguments, int paceBaud)
-    : m_paceBaud(paceBaud), m_simArguments(simArguments)
+Bench::Bench(int port, const QStringList &simArguments, int paceBaud, int lineBaud)
+    : m_paceBaud(paceBaud), m_lineBaud(lineBaud), m_simArguments(simArguments)
 {
     m_settings.portNumber = port;
+    m_settings.commSettings = QStringLiteral("%1,N,8,1").arg(lineBaud);
     m_settings.firmwareVersion = 2.2;
 }
 
@@ -262,13 +305,21 @@ bool Bench::start()
     return m_sim->start();
 }
 
-void Bench::addRows(const QList<CommandForm> &forms)
+void Bench::addRows(const QList<CommandForm> &forms) const
 {
     QTest::addColumn<int>("form");
     QTest::addColumn<QString>("fault");
+    const bool slowLine = m_lineBaud < 115200;
+    const QString line = slowLine ? QStringLiteral(" at %1 baud").arg(m_lineBaud) : QString();
     for (int f = 0; f < forms.size(); ++f) {
-        for (const QString &tag : faultTags())
-            QTest::newRow(qPrintable(forms[f].name + QStringLiteral(" / ") + tag)) << f << tag;
+        if (slowLine && transferMs(forms[f].replyLength, m_paceBaud) <= ResponseTimer::IntervalMs)
+            continue;
+        for (const QString &tag : slowLine ? slowLineFaultTags() : faultTags()) {
+            if (tag == OtherRegister && forms[f].otherRegister == 0)
+                continue;
+            QTest::newRow(qPrintable(forms[f].name + line + QStringLiteral(" / ") + tag))
+                << f << tag;
+        }
     }
 }
 
@@ -283,18 +334,19 @@ void Bench::runCase(const CommandForm &form, const QString &fault, int n)
 {
     QVERIFY(m_sim && m_sim->isRunning());
     const PortHandover::WindowMaker make = commandWindowMaker(form.command, m_settings, nullptr);
-    if (!make)
+    if (!make && !form.open)
         QFAIL(qPrintable(QStringLiteral("no %1 window in the program").arg(form.command)));
     MessageRecorder messages;
-    const auto open = [&make] {
-        std::unique_ptr<CommandWindow> w(make());
-        return w;
+    const auto open = [&make, &form] {
+        return form.open ? form.open() : std::unique_ptr<QWidget>(make());
     };
-    std::unique_ptr<CommandWindow> window = open();
+    std::unique_ptr<QWidget> window = open();
     const auto port = [&window] {
         return window->findChild<SerialLink *>(QStringLiteral("MSComm1"));
     };
-    QVERIFY2(port()->portOpen(), qPrintable(messages.texts().join(u'\n')));
+    // A command window opens its port as it opens; the main window with its button.
+    if (!form.open)
+        QVERIFY2(port()->portOpen(), qPrintable(messages.texts().join(u'\n')));
     const auto timerActive = [&window] {
         return window->findChild<QTimer *>(QStringLiteral("tmrRecvErr"))->isActive();
     };
@@ -309,6 +361,10 @@ void Bench::runCase(const CommandForm &form, const QString &fault, int n)
         budget += 1200;
     if (fault == Gaps900 || fault == Gaps1100)
         budget += 2 * 1100;
+    if (fault == ForeignTraffic)
+        budget += ForeignFrames * ForeignGapMs;
+    if (fault == Streaming)
+        budget += StreamMs + 500;
 
     // A good exchange of the same window, that shows `expected`.
     const auto goodExchange = [&](const QString &expected, QString *shownValue) {
@@ -338,8 +394,10 @@ void Bench::runCase(const CommandForm &form, const QString &fault, int n)
     }
 
     // The spoiled exchange.
-    QVERIFY(m_sim->setFaults(
-        {QStringLiteral("once %1 %2").arg(QLatin1String(form.reply), faultLine(fault, form))}));
+    QStringList lines;
+    for (const QString &line : faultLines(fault, form))
+        lines << QStringLiteral("once %1 %2").arg(QLatin1String(form.reply), line);
+    QVERIFY(m_sim->setFaults(lines));
     form.fill(*window, n);
     form.mark(*window);
     const QString expected = due == Due::AsSent && !form.isWrite() ? form.asSent(truth) : truth;
@@ -348,14 +406,32 @@ void Bench::runCase(const CommandForm &form, const QString &fault, int n)
         LineWatch line(*port());
         QElapsedTimer wall;
         wall.start();
+        // The most the window held of the line at any one time: a device that never stops
+        // sending must not make it hold more than its own reply.
+        const Exchange *exchange = window->findChild<Exchange *>();
+        QVERIFY(exchange);
+        qsizetype held = 0;
+        const qsizetype heldBound = copies * form.replyLength + HeldSlack;
+        // Arrivals when the first message showed; -1 before.
+        int arrivalsAtMessage = -1;
         click(*window, form.button);
         const bool settled = QTest::qWaitFor(
             [&] {
+                if (port()->portOpen())
+                    held = std::max(held,
+                                    port()->inBufferCount() + exchange->assembler().frame().size());
+                if (arrivalsAtMessage < 0 && messages.count() >= 1)
+                    arrivalsAtMessage = line.arrivals();
                 if (due == Due::Lost)
                     return messages.count() >= 1 && !port()->portOpen() &&
                            wall.elapsed() >= LostWatchMs;
                 // The last piece is still to come after the line's first quiet spell.
-                if (fault == Gaps1100 && wall.elapsed() < 2 * 1100 + QuietMs)
+                if (fault == Gaps1100 &&
+                    wall.elapsed() < 2 * 1100 + transferMs(form.replyLength, m_paceBaud) + QuietMs)
+                    return false;
+                // The other station pauses between its frames longer than the line's quiet.
+                if (fault == ForeignTraffic &&
+                    wall.elapsed() < (ForeignFrames - 1) * ForeignGapMs + QuietMs)
                     return false;
                 if (timerActive() || !line.quietFor(QuietMs))
                     return false;
@@ -383,6 +459,15 @@ void Bench::runCase(const CommandForm &form, const QString &fault, int n)
         // Once the last byte is in, the wait (for the time-out, the quiet line, or after a
         // lost port) is spent idle, not polling the line.
         QVERIFY2(idle, qPrintable(idleFigures + QStringLiteral(" since the last byte")));
+        QVERIFY2(
+            held <= heldBound,
+            qPrintable(
+                QStringLiteral("held %1 bytes of the line, bound %2").arg(held).arg(heldBound)));
+        // The time-out ran out while the other station still talked.
+        if (fault == ForeignTraffic)
+            QVERIFY2(arrivalsAtMessage >= 0 && line.arrivals() > arrivalsAtMessage,
+                     qPrintable(QStringLiteral("no traffic after the message, %1 arrivals")
+                                    .arg(line.arrivals())));
     }
 
     // Exactly the message due.
@@ -419,7 +504,8 @@ void Bench::runCase(const CommandForm &form, const QString &fault, int n)
     if (due == Due::Lost) {
         window.reset();
         window = open();
-        QVERIFY2(port()->portOpen(), qPrintable(messages.texts().join(u'\n')));
+        if (!form.open)
+            QVERIFY2(port()->portOpen(), qPrintable(messages.texts().join(u'\n')));
     }
     messages.clear();
     QString after;

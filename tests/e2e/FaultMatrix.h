@@ -46,6 +46,10 @@ struct CommandForm
     std::function<QString(const QString &good)> asSent = {};
     // Write forms: what "Read" shows after case `n` wrote its value.
     std::function<QString(int n)> written = {};
+    // Read forms that name a register: one whose reply answers no request of this form.
+    int otherRegister = 0;
+    // A window that is no command window, made here; its port opens with the button.
+    std::function<std::unique_ptr<QWidget>()> open = {};
 
     bool isWrite() const { return bool(written); }
 };
@@ -55,6 +59,8 @@ inline const QString Marker = QStringLiteral("-");
 
 // The faults, by the tag of their table rows.
 QStringList faultTags();
+// Those that try the silence rule, run again on a slow line.
+QStringList slowLineFaultTags();
 
 // A label's text.
 std::function<QString(QWidget &)> labelText(const QString &name);
@@ -72,16 +78,19 @@ void setBox(QWidget &window, const QString &name, const QString &text);
 class Bench
 {
 public:
-    // `port` is the COM number of the link; `simArguments` go to the simulator.
-    explicit Bench(int port, const QStringList &simArguments = {}, int paceBaud = 115200);
+    // `port` is the COM number of the link; `simArguments` go to the simulator, which sends at
+    // `paceBaud`; the program opens its line at `lineBaud`.
+    explicit Bench(int port, const QStringList &simArguments = {}, int paceBaud = 115200,
+                   int lineBaud = 115200);
     ~Bench();
 
     bool start();
     QString folder() const { return m_folder.path(); }
 
     // Adds the rows "<form> / <fault>" for `forms` to the current _data function, with the
-    // columns "form" (index into forms) and "fault".
-    static void addRows(const QList<CommandForm> &forms);
+    // columns "form" (index into forms) and "fault". On a slow line, only the forms whose reply
+    // lasts longer than the time-out, against the faults of the silence rule.
+    void addRows(const QList<CommandForm> &forms) const;
     // Runs the row's case.
     void run(const QList<CommandForm> &forms);
 
@@ -90,6 +99,7 @@ private:
 
     QTemporaryDir m_folder;
     int m_paceBaud;
+    int m_lineBaud;
     LinkSettings m_settings;
     std::unique_ptr<SimulatorProcess> m_sim;
     QStringList m_simArguments;

@@ -1,7 +1,10 @@
 #include "Controls.h"
 #include "CurrentValueRowIndex.h"
 #include "FaultMatrix.h"
+#include "app/Form1.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QTest>
 
 using namespace FaultMatrix;
@@ -30,6 +33,31 @@ QList<CommandForm> forms()
              [](const QString &good) {
                  return good.left(good.size() / 2 - 3);
              }},
+        // The main window asks WHO as its port opens and shows the firmware version.
+        {.name = QStringLiteral("Form1 opening"),
+         .command = QStringLiteral("Form1"),
+         .reply = "WHO",
+         .reception = Reception::Assembled,
+         .replyLength = 50,
+         .fill =
+             [](QWidget &w, int) {
+                 auto *port = child<QComboBox>(w, QStringLiteral("cmbPort"));
+                 port->setCurrentIndex(Port - 1);
+                 emit port->activated(Port - 1);
+                 auto *button = child<QAbstractButton>(w, QStringLiteral("cmdPortOpen"));
+                 if (button->text() == QLatin1String("Port Close"))
+                     button->click();
+             },
+         .button = QStringLiteral("cmdPortOpen"),
+         .shown = labelText(QStringLiteral("lblFW_Ver")),
+         .mark = markLabel(QStringLiteral("lblFW_Ver")),
+         // The first piece ends in LF and is a frame of its own, whose text is cut before the
+         // version: nothing to show.
+         .asSent = [](const QString &) { return QString(); },
+         .open =
+             [] {
+                 return std::make_unique<Form1>();
+             }},
         {.name = QStringLiteral("RCV"),
          .command = QStringLiteral("RCV"),
          .reply = "RCV",
@@ -48,7 +76,7 @@ class LinkFaultsTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(m_bench.start()); }
-    void faults_data() { Bench::addRows(m_forms); }
+    void faults_data() { m_bench.addRows(m_forms); }
     void faults() { m_bench.run(m_forms); }
 
 private:

@@ -27,7 +27,8 @@ QList<CommandForm> forms()
          .button = QStringLiteral("cmdRead"),
          .shown = labelText(QStringLiteral("Label6")),
          .mark = markLabel(QStringLiteral("Label6")),
-         .asSent = wordAsSent(2, 0)},
+         .asSent = wordAsSent(2, 0),
+         .otherRegister = Register - 1},
         {.name = QStringLiteral("RPD all"),
          .command = QStringLiteral("RPD"),
          .reply = "RPD",
@@ -36,7 +37,18 @@ QList<CommandForm> forms()
          .button = QStringLiteral("cmdAllRead"),
          .shown = gridValue(Register),
          .mark = markGridValue(Register),
-         .asSent = wordAsSent(162, 2 * (Register - 1))},
+         .asSent = wordAsSent(162, 2 * (Register - 1)),
+         .otherRegister = Register},
+        {.name = QStringLiteral("WPD read"),
+         .command = QStringLiteral("WPD"),
+         .reply = "RPD",
+         .replyLength = 26,
+         .fill = boxes(QStringLiteral("7")),
+         .button = QStringLiteral("cmdRead"),
+         .shown = labelText(QStringLiteral("Label6")),
+         .mark = markLabel(QStringLiteral("Label6")),
+         .asSent = wordAsSent(2, 0),
+         .otherRegister = Register - 1},
         {.name = QStringLiteral("WPD write"),
          .command = QStringLiteral("WPD"),
          .reply = "WPD",
@@ -62,7 +74,7 @@ class PatternFaultsTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(m_bench.start()); }
-    void faults_data() { Bench::addRows(m_forms); }
+    void faults_data() { m_bench.addRows(m_forms); }
     void faults() { m_bench.run(m_forms); }
 
 private:

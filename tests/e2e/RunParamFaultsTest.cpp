@@ -28,7 +28,8 @@ QList<CommandForm> forms()
          .button = QStringLiteral("cmdRead"),
          .shown = labelText(QStringLiteral("lblReadValue")),
          .mark = markLabel(QStringLiteral("lblReadValue")),
-         .asSent = wordAsSent(2, 0)},
+         .asSent = wordAsSent(2, 0),
+         .otherRegister = WrittenRegister + 1},
         // Thirteen words: the middle of the data is register 7.
         {.name = QStringLiteral("RRP all"),
          .command = QStringLiteral("RRP"),
@@ -38,7 +39,8 @@ QList<CommandForm> forms()
          .button = QStringLiteral("cmdAllRead"),
          .shown = labelText(QStringLiteral("lblAllReadValue7")),
          .mark = markLabel(QStringLiteral("lblAllReadValue7")),
-         .asSent = wordAsSent(26, 12)},
+         .asSent = wordAsSent(26, 12),
+         .otherRegister = WrittenRegister},
         {.name = QStringLiteral("WRP read"),
          .command = QStringLiteral("WRP"),
          .reply = "RRP",
@@ -47,7 +49,8 @@ QList<CommandForm> forms()
          .button = QStringLiteral("cmdRead"),
          .shown = labelText(QStringLiteral("lblReadValue")),
          .mark = markLabel(QStringLiteral("lblReadValue")),
-         .asSent = wordAsSent(2, 0)},
+         .asSent = wordAsSent(2, 0),
+         .otherRegister = WrittenRegister + 1},
         {.name = QStringLiteral("WRP write"),
          .command = QStringLiteral("WRP"),
          .reply = "WRP",
@@ -73,7 +76,7 @@ class RunParamFaultsTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(m_bench.start()); }
-    void faults_data() { Bench::addRows(m_forms); }
+    void faults_data() { m_bench.addRows(m_forms); }
     void faults() { m_bench.run(m_forms); }
 
 private:

@@ -29,7 +29,8 @@ QList<CommandForm> forms()
          .button = QStringLiteral("cmdRead"),
          .shown = labelText(QStringLiteral("Label6")),
          .mark = markLabel(QStringLiteral("Label6")),
-         .asSent = wordAsSent(2, 0)},
+         .asSent = wordAsSent(2, 0),
+         .otherRegister = Register - 1},
         {.name = QStringLiteral("RSD all"),
          .command = QStringLiteral("RSD"),
          .reply = "RSD",
@@ -38,7 +39,18 @@ QList<CommandForm> forms()
          .button = QStringLiteral("cmdAllRead"),
          .shown = gridValue(Register),
          .mark = markGridValue(Register),
-         .asSent = wordAsSent(58, 2 * (Register - 1))},
+         .asSent = wordAsSent(58, 2 * (Register - 1)),
+         .otherRegister = Register},
+        {.name = QStringLiteral("WSD read"),
+         .command = QStringLiteral("WSD"),
+         .reply = "RSD",
+         .replyLength = 31,
+         .fill = boxes(QStringLiteral("7"), QStringLiteral("4")),
+         .button = QStringLiteral("cmdRead"),
+         .shown = labelText(QStringLiteral("Label6")),
+         .mark = markLabel(QStringLiteral("Label6")),
+         .asSent = wordAsSent(2, 0),
+         .otherRegister = Register - 1},
         {.name = QStringLiteral("WSD write"),
          .command = QStringLiteral("WSD"),
          .reply = "WSD",
@@ -64,7 +76,7 @@ class SegmentFaultsTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(m_bench.start()); }
-    void faults_data() { Bench::addRows(m_forms); }
+    void faults_data() { m_bench.addRows(m_forms); }
     void faults() { m_bench.run(m_forms); }
 
 private:

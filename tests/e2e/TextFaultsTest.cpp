@@ -6,7 +6,15 @@
 using namespace FaultMatrix;
 
 namespace {
+// Built a second time as the slow-line rows: the replies that take longer than the time-out
+// on the wire, at 9600 baud.
+#ifdef VQ742_SLOW_LINE
+constexpr int Port = 11;
+constexpr int Baud = 9600;
+#else
 constexpr int Port = 9;
+constexpr int Baud = 115200;
+#endif
 // With 100 pattern names there are 111 texts: the middle of the data is bytes 13 and 14 of
 // text 56. A one-text reply has its middle at the same bytes of its one text.
 constexpr int Register = 56;
@@ -40,7 +48,8 @@ QList<CommandForm> forms()
          .button = QStringLiteral("cmdRead"),
          .shown = labelText(QStringLiteral("lblReadValue")),
          .mark = markLabel(QStringLiteral("lblReadValue")),
-         .asSent = textAsSent},
+         .asSent = textAsSent,
+         .otherRegister = Register + 1},
         {.name = QStringLiteral("RTD all"),
          .command = QStringLiteral("RTD"),
          .reply = "RTD",
@@ -50,7 +59,18 @@ QList<CommandForm> forms()
          .button = QStringLiteral("cmdAllRead"),
          .shown = gridValue(Register),
          .mark = markGridValue(Register),
-         .asSent = textAsSent},
+         .asSent = textAsSent,
+         .otherRegister = Register},
+        {.name = QStringLiteral("WTD read"),
+         .command = QStringLiteral("WTD"),
+         .reply = "RTD",
+         .replyLength = 48,
+         .fill = registerBox(WrittenRegister),
+         .button = QStringLiteral("cmdRead"),
+         .shown = labelText(QStringLiteral("lblReadValue")),
+         .mark = markLabel(QStringLiteral("lblReadValue")),
+         .asSent = textAsSent,
+         .otherRegister = WrittenRegister + 1},
         {.name = QStringLiteral("WTD write"),
          .command = QStringLiteral("WTD"),
          .reply = "WTD",
@@ -76,11 +96,11 @@ class TextFaultsTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(m_bench.start()); }
-    void faults_data() { Bench::addRows(m_forms); }
+    void faults_data() { m_bench.addRows(m_forms); }
     void faults() { m_bench.run(m_forms); }
 
 private:
-    Bench m_bench{Port};
+    Bench m_bench{Port, {}, Baud, Baud};
     const QList<CommandForm> m_forms = forms();
 };
 

@@ -8,7 +8,15 @@
 using namespace FaultMatrix;
 
 namespace {
+// Built a second time as the slow-line rows: the replies that take longer than the time-out
+// on the wire, at 9600 baud.
+#ifdef VQ742_SLOW_LINE
+constexpr int Port = 10;
+constexpr int Baud = 9600;
+#else
 constexpr int Port = 8;
+constexpr int Baud = 115200;
+#endif
 constexpr double Firmware = 2.2;
 // 512 words: the middle of the data is the low byte of register 256.
 constexpr int Register = 256;
@@ -41,7 +49,8 @@ QList<CommandForm> forms()
          .button = QStringLiteral("cmdRead"),
          .shown = labelText(QStringLiteral("lblReadValue")),
          .mark = markLabel(QStringLiteral("lblReadValue")),
-         .asSent = wordAsSent(2, 0)},
+         .asSent = wordAsSent(2, 0),
+         .otherRegister = Register - 1},
         {.name = QStringLiteral("RUP all"),
          .command = QStringLiteral("RUP"),
          .reply = "RUP",
@@ -50,7 +59,18 @@ QList<CommandForm> forms()
          .button = QStringLiteral("cmdAllRead"),
          .shown = gridValue(Register),
          .mark = markGridValue(Register),
-         .asSent = wordAsSent(2 * RegisterCount, 2 * (Register - 1))},
+         .asSent = wordAsSent(2 * RegisterCount, 2 * (Register - 1)),
+         .otherRegister = Register},
+        {.name = QStringLiteral("WUP read"),
+         .command = QStringLiteral("WUP"),
+         .reply = "RUP",
+         .replyLength = 21,
+         .fill = registerBox(written),
+         .button = QStringLiteral("cmdRead"),
+         .shown = labelText(QStringLiteral("lblReadValue")),
+         .mark = markLabel(QStringLiteral("lblReadValue")),
+         .asSent = wordAsSent(2, 0),
+         .otherRegister = written + 1},
         {.name = QStringLiteral("WUP write"),
          .command = QStringLiteral("WUP"),
          .reply = "WUP",
@@ -83,11 +103,11 @@ private slots:
         QVERIFY(QFile::copy(QDir(QStringLiteral(VQ742_NAME_LIST_DIR)).filePath(list),
                             QDir(m_bench.folder()).filePath(list)));
     }
-    void faults_data() { Bench::addRows(m_forms); }
+    void faults_data() { m_bench.addRows(m_forms); }
     void faults() { m_bench.run(m_forms); }
 
 private:
-    Bench m_bench{Port};
+    Bench m_bench{Port, {}, Baud, Baud};
     const QList<CommandForm> m_forms = forms();
 };
 

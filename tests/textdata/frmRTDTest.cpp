@@ -311,23 +311,30 @@ void frmRTDTest::replyInOneChunk()
 
 void frmRTDTest::foreignAllTextReplyIsNotShown_data()
 {
-    QTest::addColumn<QByteArray>("header");
-    QTest::newRow("another station") << QByteArray("\x02"
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("another station") << 0
+                                     << QByteArray("\x02"
                                                    "002RTD");
-    QTest::newRow("another command") << QByteArray("\x02"
+    QTest::newRow("another command") << 0
+                                     << QByteArray("\x02"
                                                    "001RUP");
+    // A late reply to a read of one text echoes its register, not 0000.
+    QTest::newRow("a register echoed") << 11 << QByteArray("0001");
 }
 
 void frmRTDTest::foreignAllTextReplyIsNotShown()
 {
-    QFETCH(QByteArray, header);
+    QFETCH(int, at);
+    QFETCH(QByteArray, bytes);
     FakeSerialLinks fakes;
     MessageRecorder messages;
     LinkSettings settings;
     frmRTD window(settings);
     click(window, "cmdAllRead");
-    QByteArray reply = allTextsReply(30, {{1, "DOOR OPEN"}});
-    reply.replace(0, header.size(), header);
+    QByteArray reply = allTextsReply(1, {{1, "DOOR OPEN"}});
+    QCOMPARE(reply.sliced(at, bytes.size()).size(), bytes.size());
+    reply.replace(at, bytes.size(), bytes);
     fakes.last()->deliver(reply);
     QVERIFY(cell(window, 1).isEmpty());
     // Still waiting for its own reply, which silence will end.
