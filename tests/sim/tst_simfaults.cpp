@@ -85,6 +85,9 @@ private slots:
     void everyCommandTakesEveryFault_data();
     void everyCommandTakesEveryFault();
     void randomChunksCoverTheReply();
+    void streamRepeatsTheReply();
+    void registerAnsweredInstead_data();
+    void registerAnsweredInstead();
     void onceFaultsAreUsedUp();
 };
 
@@ -143,6 +146,22 @@ void TestSimFaults::controlLines_data()
                                             << "";
     QTest::newRow("command without letters") << "command" << false << ""
                                              << "";
+    QTest::newRow("noise after") << "once RRP noise-after 9" << true << "RRP"
+                                 << "RUP";
+    QTest::newRow("noise after without count") << "noise-after" << false << ""
+                                               << "";
+    QTest::newRow("register") << "RTD register 57" << true << "RTD"
+                              << "WTD";
+    QTest::newRow("register of five digits") << "register 10000" << false << ""
+                                             << "";
+    QTest::newRow("foreign") << "foreign 8 300" << true << "RCS"
+                             << "";
+    QTest::newRow("foreign without a pause") << "foreign 8" << false << ""
+                                             << "";
+    QTest::newRow("stream") << "stream 2000" << true << "WHO"
+                            << "";
+    QTest::newRow("stream without time") << "stream" << false << ""
+                                         << "";
 }
 
 void TestSimFaults::controlLines()
@@ -270,6 +289,19 @@ void TestSimFaults::newFaultBytes_data()
     QTest::newRow("station and command twice")
         << QStringList{"station 002", "command WTD", "double"}
         << with(with(r, 1, "002"), 4, "WTD").repeated(2) << B{};
+    const QByteArray noise9 = QByteArray("\xFF\x00\x55\x3F\xAA\xFF\x00\x55\x3F", 9);
+    QTest::newRow("cut, then noise") << QStringList{"cut 39", "noise-after 9"} << r.left(39) + noise9
+                                     << B{};
+    QTest::newRow("noise after the whole reply")
+        << QStringList{"noise-after 2"} << r + noise2 << B{};
+    // Another station's refusal of the same command, 16 bytes, before the reply.
+    const QByteArray other = QByteArray("\x02"
+                                        "002RTD,NG,01\x03\r\n");
+    QTest::newRow("foreign") << QStringList{"foreign 2 300"} << other + other + r << B{16, 32};
+    QTest::newRow("foreign, no reply")
+        << QStringList{"noreply", "foreign 3 300"} << other.repeated(3) << B{16, 32};
+    QTest::newRow("foreign, then a cut reply in pieces")
+        << QStringList{"foreign 1 300", "chunks 10", "cut 20"} << other + r.left(20) << B{16, 26};
     QTest::newRow("station, then cut in it") << QStringList{"station 999", "cut 3"}
                                              << QByteArray("\x02"
                                                            "99")
@@ -292,6 +324,45 @@ void TestSimFaults::newFaultBytes()
 
 // Every fault does its work on the real reply of every command, the writes and the
 // display capture included.
+void TestSimFaults::streamRepeatsTheReply()
+{
+    std::mt19937 rng(1);
+    const Reply reply = textReply();
+    const TransmitPlan p =
+        planTransmission(reply, faultsFrom({"stream 2000", "garbage 2", "cut 30"}), rng);
+    QCOMPARE(p.streamMs, 2000);
+    // The reply as it says itself, without the noise before it or the cut of the first one.
+    QCOMPARE(toBytes(p.streamBytes), toBytes(reply.bytes));
+    QCOMPARE(p.bytes.size(), std::size_t(30));
+    QCOMPARE(planTransmission(reply, {}, rng).streamMs, 0);
+}
+
+void TestSimFaults::registerAnsweredInstead_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("asked");
+    QTest::newRow("one run parameter") << frame("RRP", ",0012") << frame("RRP", ",0057");
+    QTest::newRow("all run parameters") << frame("RRP", ",0000") << frame("RRP", ",0057");
+    QTest::newRow("a pattern's register")
+        << frame("RPD", ",0005,0041") << frame("RPD", ",0005,0057");
+    QTest::newRow("a segment's register")
+        << frame("RSD", ",0005,0003,0015") << frame("RSD", ",0005,0003,0057");
+    QTest::newRow("a text") << frame("RTD", ",0056") << frame("RTD", ",0057");
+    // A write would store elsewhere; a request without a register has none to change.
+    QTest::newRow("a write") << frame("WRP", ",0012," + word(13000))
+                             << frame("WRP", ",0012," + word(13000));
+    QTest::newRow("no register") << frame("RCV") << frame("RCV");
+    QTest::newRow("WHO") << frame("WHO") << frame("WHO");
+}
+
+void TestSimFaults::registerAnsweredInstead()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, asked);
+    const Bytes in(request.begin(), request.end());
+    QCOMPARE(toBytes(withRegister(in, 57)), asked);
+}
+
 void TestSimFaults::everyCommandTakesEveryFault_data()
 {
     QTest::addColumn<QByteArray>("request");
@@ -319,7 +390,8 @@ void TestSimFaults::everyCommandTakesEveryFault_data()
     };
     const char *faults[] = {
         "noreply", "garbage 4", "stx-lf-in-data", "chunks 1* 0", "delay-before 1200", "hangup 10",
-        "short 1", "cut half",  "double",         "station 123", "command XYZ"};
+        "short 1", "cut half",  "double",         "station 123", "command XYZ",
+        "noise-after 9", "foreign 2 0", "register 1"};
     for (const auto &c : commands) {
         for (const char *f : faults)
             QTest::addRow("%s %s", c.name, f) << c.request << QString(f);
@@ -349,7 +421,7 @@ void TestSimFaults::everyCommandTakesEveryFault()
         return;
     QCOMPARE(p.hangUpAfter, kind == "hangup");
     QCOMPARE(p.delayBeforeMs, kind == "delay-before" ? 1200 : 0);
-    if (kind != "chunks" && kind != "stx-lf-in-data")
+    if (kind != "chunks" && kind != "stx-lf-in-data" && kind != "foreign")
         QVERIFY(p.breaks.empty());
 
     if (kind == "garbage") {
@@ -388,6 +460,21 @@ void TestSimFaults::everyCommandTakesEveryFault()
         QCOMPARE(sent, QByteArray(r).replace(1, 3, "123"));
     } else if (kind == "command") {
         QCOMPARE(sent, QByteArray(r).replace(4, 3, "XYZ"));
+    } else if (kind == "noise-after") {
+        QCOMPARE(sent.left(r.size()), r);
+        QCOMPARE(sent.size(), r.size() + 9);
+        for (const char c : sent.mid(r.size()))
+            QVERIFY(c != '\x02' && c != '\x03' && c != '\r' && c != '\n');
+    } else if (kind == "foreign") {
+        // Two refusals from another station, each a piece of its own, then the reply.
+        const QByteArray other = "\x02"
+                                 "002" +
+                                 r.mid(4, 3) + ",NG,01\x03\r\n";
+        QCOMPARE(sent, other + other + r);
+        QCOMPARE(breakOffsets(p), (std::vector<std::size_t>{16, 32}));
+    } else if (kind == "register") {
+        // Answered in the server, as though the request asked for it; the reply goes out as is.
+        QCOMPARE(sent, r);
     } else {
         QFAIL(qPrintable("no check for " + fault));
     }
