@@ -242,9 +242,16 @@ TransmitPlan planTransmission(const Reply &reply, std::span<const Fault> faults,
     const auto foreign = std::find_if(faults.begin(), faults.end(),
                                       [](const Fault &f) { return f.kind == FaultKind::Foreign; });
     if (has(FaultKind::NoReply)) {
+        // A device that talks without end sends line noise in place of its reply.
+        for (const Fault &f : faults) {
+            if (f.kind == FaultKind::Stream) {
+                plan.streamMs += f.milliseconds;
+                plan.streamBytes.assign(GarbageBytes.begin(), GarbageBytes.end());
+            }
+        }
         // Another station's traffic goes on even when this one keeps silent.
-        plan.silent = foreign == faults.end() || foreign->count == 0;
-        if (!plan.silent) {
+        plan.silent = (foreign == faults.end() || foreign->count == 0) && plan.streamMs == 0;
+        if (foreign != faults.end()) {
             const Bytes other = foreignFrame(reply.bytes);
             for (int i = 0; i < foreign->count; ++i) {
                 if (i > 0)

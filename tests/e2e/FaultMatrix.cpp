@@ -58,11 +58,14 @@ const QString OtherRegister = QStringLiteral("reply for another register");
 const QString ForeignTraffic = QStringLiteral("another station's traffic");
 // After its reply the device goes on sending it for 2 s.
 const QString Streaming = QStringLiteral("device that keeps sending");
+// In place of its reply the device sends line noise for 3 s.
+const QString EndlessNoise = QStringLiteral("endless noise, no reply");
 
 constexpr int NoiseBytes = 9;
 constexpr int ForeignFrames = 8;
 constexpr int ForeignGapMs = 300;
 constexpr int StreamMs = 2000;
+constexpr int NoiseStreamMs = 3000;
 // What a window may hold of the line, in its port and its reply assembly, beyond its reply.
 constexpr qsizetype HeldSlack = 4096;
 
@@ -115,6 +118,8 @@ QStringList faultLines(const QString &tag, const CommandForm &form)
                 QStringLiteral("foreign %1 %2").arg(ForeignFrames).arg(ForeignGapMs)};
     if (tag == Streaming)
         return {QStringLiteral("stream %1").arg(StreamMs)};
+    if (tag == EndlessNoise)
+        return {QStringLiteral("noreply"), QStringLiteral("stream %1").arg(NoiseStreamMs)};
     return {faultLine(tag, form)};
 }
 
@@ -210,7 +215,7 @@ QStringList faultTags()
     return {NoReply,         OneByteShort,   CutInTheMiddle, NoiseBeforeStx, StxLfInData,
             OneBytePerChunk, TwiceTheLength, Delay,          OtherStation,   OtherCommand,
             HangUp,          Gaps900,        Gaps1100,       CutThenNoise,   OtherRegister,
-            ForeignTraffic,  Streaming};
+            ForeignTraffic,  Streaming,      EndlessNoise};
 }
 
 QStringList slowLineFaultTags()
@@ -365,6 +370,8 @@ void Bench::runCase(const CommandForm &form, const QString &fault, int n)
         budget += ForeignFrames * ForeignGapMs;
     if (fault == Streaming)
         budget += StreamMs + 500;
+    if (fault == EndlessNoise)
+        budget += NoiseStreamMs + 500;
 
     // A good exchange of the same window, that shows `expected`.
     const auto goodExchange = [&](const QString &expected, QString *shownValue) {

@@ -290,8 +290,8 @@ void TestSimFaults::newFaultBytes_data()
         << QStringList{"station 002", "command WTD", "double"}
         << with(with(r, 1, "002"), 4, "WTD").repeated(2) << B{};
     const QByteArray noise9 = QByteArray("\xFF\x00\x55\x3F\xAA\xFF\x00\x55\x3F", 9);
-    QTest::newRow("cut, then noise") << QStringList{"cut 39", "noise-after 9"} << r.left(39) + noise9
-                                     << B{};
+    QTest::newRow("cut, then noise")
+        << QStringList{"cut 39", "noise-after 9"} << r.left(39) + noise9 << B{};
     QTest::newRow("noise after the whole reply")
         << QStringList{"noise-after 2"} << r + noise2 << B{};
     // Another station's refusal of the same command, 16 bytes, before the reply.
@@ -335,6 +335,15 @@ void TestSimFaults::streamRepeatsTheReply()
     QCOMPARE(toBytes(p.streamBytes), toBytes(reply.bytes));
     QCOMPARE(p.bytes.size(), std::size_t(30));
     QCOMPARE(planTransmission(reply, {}, rng).streamMs, 0);
+
+    // In place of a reply, line noise without end.
+    const TransmitPlan noise = planTransmission(reply, faultsFrom({"noreply", "stream 3000"}), rng);
+    QVERIFY(!noise.silent);
+    QVERIFY(noise.bytes.empty());
+    QCOMPARE(noise.streamMs, 3000);
+    QVERIFY(!noise.streamBytes.empty());
+    for (const std::uint8_t b : noise.streamBytes)
+        QVERIFY(b != Stx && b != Lf && b != Etx && b != Cr);
 }
 
 void TestSimFaults::registerAnsweredInstead_data()
@@ -389,9 +398,9 @@ void TestSimFaults::everyCommandTakesEveryFault_data()
         {"refused", frame("RUP", ",0513")},
     };
     const char *faults[] = {
-        "noreply", "garbage 4", "stx-lf-in-data", "chunks 1* 0", "delay-before 1200", "hangup 10",
-        "short 1", "cut half",  "double",         "station 123", "command XYZ",
-        "noise-after 9", "foreign 2 0", "register 1"};
+        "noreply",     "garbage 4",     "stx-lf-in-data", "chunks 1* 0", "delay-before 1200",
+        "hangup 10",   "short 1",       "cut half",       "double",      "station 123",
+        "command XYZ", "noise-after 9", "foreign 2 0",    "register 1"};
     for (const auto &c : commands) {
         for (const char *f : faults)
             QTest::addRow("%s %s", c.name, f) << c.request << QString(f);
