@@ -16,7 +16,8 @@ QtSerialLink::~QtSerialLink()
 
 bool QtSerialLink::openDevice()
 {
-    const QString device = portDeviceName(commPort(), portFolders());
+    const QString device =
+        deviceName().isEmpty() ? portDeviceName(commPort(), portFolders()) : deviceName();
     const CommSettings line = parseCommSettings(settings());
     m_port.setPortName(device);
     m_port.setBaudRate(line.baudRate);

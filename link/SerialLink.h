@@ -21,6 +21,10 @@ public:
 
     void setCommPort(int portNumber) { m_commPort = portNumber; }
     int commPort() const { return m_commPort; }
+    // A device path to open instead of what COMn stands for (the command-line program takes
+    // either); empty for COMn.
+    void setDeviceName(const QString &device) { m_deviceName = device; }
+    QString deviceName() const { return m_deviceName; }
     void setSettings(const QString &settings) { m_settings = settings; }
     QString settings() const { return m_settings; }
     void setInputMode(InputMode mode) { m_inputMode = mode; }
@@ -77,6 +81,7 @@ protected:
 
 private:
     int m_commPort = 1;
+    QString m_deviceName;
     QString m_settings = QStringLiteral("9600,N,8,1");
     InputMode m_inputMode = InputMode::Text;
     int m_inBufferSize = DefaultInBufferSize;

@@ -1,0 +1,82 @@
+#include "cli/CommonOptions.h"
+
+#include "cli/Console.h"
+#include "cli/NumberList.h"
+
+#include <QRegularExpression>
+
+std::optional<int> comPortNumber(const QString &port)
+{
+    static const QRegularExpression com(QStringLiteral("^(?:COM)?([1-9][0-9]{0,2})$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = com.match(port);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt();
+}
+
+bool validCommSettings(const QString &settings)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^\\s*[1-9][0-9]{2,6}\\s*,\\s*[NEOMSneoms]\\s*,\\s*[5-8]\\s*,\\s*(1|1\\.5|2)\\s*$"));
+    return form.match(settings).hasMatch();
+}
+
+std::optional<LinkOptions> linkOptionsFrom(const CommandLine &line, QString *error)
+{
+    LinkOptions options;
+    const QString port = line.value("port", QStringLiteral("COM1"));
+    if (const std::optional<int> number = comPortNumber(port))
+        options.portNumber = *number;
+    else
+        options.deviceName = port;
+    options.settings = line.value("settings", options.settings);
+    if (!validCommSettings(options.settings)) {
+        *error = QStringLiteral("--settings \"%1\": not baud,parity,data bits,stop bits such as "
+                                "115200,N,8,1")
+                     .arg(options.settings);
+        return std::nullopt;
+    }
+    QString why;
+    if (line.isSet("timeout")) {
+        const std::optional<int> ms = parseWholeNumber(line.value("timeout"), 1, 600000, &why);
+        if (!ms) {
+            *error = QStringLiteral("--timeout: ") + why;
+            return std::nullopt;
+        }
+        options.timeoutMs = *ms;
+    }
+    if (line.isSet("retries")) {
+        const std::optional<int> retries = parseWholeNumber(line.value("retries"), 0, 100, &why);
+        if (!retries) {
+            *error = QStringLiteral("--retries: ") + why;
+            return std::nullopt;
+        }
+        options.retries = *retries;
+    }
+    return options;
+}
+
+std::optional<QList<int>> stationsFrom(const CommandLine &line, QString *error)
+{
+    QString why;
+    const std::optional<QList<int>> stations = parseNumberList(
+        line.value("station", QStringLiteral("1")), LowestStation, HighestStation, &why);
+    if (!stations)
+        *error = QStringLiteral("--station: ") + why;
+    return stations;
+}
+
+std::optional<OutputTable::Format> formatFrom(const CommandLine &line, QString *error)
+{
+    const QString name = line.value("format", QStringLiteral("text"));
+    const std::optional<OutputTable::Format> format = OutputTable::formatFromName(name);
+    if (!format)
+        *error = QStringLiteral("--format \"%1\": text, csv or json").arg(name);
+    return format;
+}
+
+bool progressShown(const CommandLine &line)
+{
+    return !line.quiet() && Console::errIsTerminal();
+}

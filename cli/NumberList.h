@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// A list of whole numbers as a technician types stations or patterns: single numbers and
+// ranges joined by commas, "1,4,10-20". Every number must lie within low..high and a range must
+// not run backwards. The numbers keep the order given, each only once. Nothing, with the reason
+// in `error`, for anything else.
+std::optional<QList<int>> parseNumberList(QStringView text, int low, int high, QString *error);
+
+// One whole number within low..high, as the list takes it.
+std::optional<int> parseWholeNumber(QStringView text, int low, int high, QString *error);
