@@ -1,0 +1,264 @@
+#include "CliProcess.h"
+#include "SimulatorProcess.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+constexpr int Port = 21;
+
+// The data rows of CSV output, heading row left out.
+QStringList csvRows(const QString &out)
+{
+    QStringList rows = out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    if (!rows.isEmpty())
+        rows.removeFirst();
+    return rows;
+}
+} // namespace
+
+// vq742-cli's read, write and scan on the real serial path to the simulator: what each kind
+// reads for the firmware, what a write leaves in the controller, what is refused before
+// anything is sent, and what a spoiled or missing reply does to the exit status.
+class CliEndToEndTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void readsEveryKind_data();
+    void readsEveryKind();
+    void writesAndReadsBack_data();
+    void writesAndReadsBack();
+    void refusesBeforeSending_data();
+    void refusesBeforeSending();
+    void lineFaults_data();
+    void lineFaults();
+    void scanFindsExactlyTheStations();
+
+private:
+    bool startSimulator(const QStringList &arguments);
+    QStringList link() const { return {QStringLiteral("--port"), m_sim->linkPath()}; }
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<SimulatorProcess> m_sim;
+    QString m_log;
+};
+
+bool CliEndToEndTest::startSimulator(const QStringList &arguments)
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_sim = std::make_unique<SimulatorProcess>(m_folder->path(), Port,
+                                               QStringList{"--pace", "off", "-v"} + arguments);
+    m_log = m_folder->filePath(QStringLiteral("sim.log"));
+    m_sim->setErrorFile(m_log);
+    return m_sim->start();
+}
+
+void CliEndToEndTest::cleanup()
+{
+    m_sim.reset();
+    m_folder.reset();
+}
+
+void CliEndToEndTest::readsEveryKind_data()
+{
+    QTest::addColumn<QString>("firmware");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("rowCount");
+    QTest::addColumn<QString>("expectedRow");
+    QTest::newRow("who") << "2.20" << QStringList{"read", "who"} << 1
+                         << "1,VQ742 TEMP/HUMI CONTROLLER F/W V2.20,2.20";
+    QTest::newRow("rrp all, 2.20: 13")
+        << "2.20" << QStringList{"read", "rrp"} << 13 << "1,10,Run_T_SV,12500,25.00";
+    QTest::newRow("rrp all, 1.60: 16")
+        << "1.60" << QStringList{"read", "rrp"} << 16 << "1,16,Run Time Sec,30,30";
+    QTest::newRow("rrp one") << "2.20" << QStringList{"read", "rrp", "11"} << 1
+                             << "1,11,Run_H_SV,500,50.0";
+    QTest::newRow("rup all, 2.20: 512") << "2.20" << QStringList{"read", "rup"} << 512 << "";
+    QTest::newRow("rup all, 1.81: 456") << "1.81" << QStringList{"read", "rup"} << 456 << "";
+    QTest::newRow("rup all, 1.60: 392") << "1.60" << QStringList{"read", "rup"} << 392 << "";
+    QTest::newRow("rpd all") << "2.20" << QStringList{"read", "rpd", "9"} << 81
+                             << "1,9,6,LinkPtn,10,10";
+    QTest::newRow("rpd 300 on 1.60") << "1.60" << QStringList{"read", "rpd", "300", "1"} << 1 << "";
+    QTest::newRow("rsd all") << "2.20" << QStringList{"read", "rsd", "5", "3"} << 29 << "";
+    QTest::newRow("rsd one") << "2.20" << QStringList{"read", "rsd", "5", "3", "29"} << 1 << "";
+    QTest::newRow("rtd all, 2.20: 111")
+        << "2.20" << QStringList{"read", "rtd"} << 111
+        << "1,111,Pattern Name 100,PATTERN 100,"
+           "5041545445524e20313030000000000000000000000000000000000000";
+    QTest::newRow("rtd all, 1.60: 311") << "1.60" << QStringList{"read", "rtd"} << 311 << "";
+    QTest::newRow("rtd one") << "2.20" << QStringList{"read", "rtd", "1"} << 1
+                             << "1,1,DI Name 1,DOOR OPEN,"
+                                "444f4f52204f50454e0000000000000000000000000000000000000000";
+    QTest::newRow("rcv, 2.20: long reply") << "2.20" << QStringList{"read", "rcv"} << 27 << "";
+    // The short reply carries the rows up to the set-point fall time.
+    QTest::newRow("rcv, 1.60: short reply") << "1.60" << QStringList{"read", "rcv"} << 20 << "";
+}
+
+void CliEndToEndTest::readsEveryKind()
+{
+    QFETCH(QString, firmware);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, rowCount);
+    QFETCH(QString, expectedRow);
+    QVERIFY(startSimulator({"--firmware", firmware}));
+    const CliResult result = CliProcess::run(arguments + link() + QStringList{"--format", "csv"});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const QStringList rows = csvRows(result.out);
+    QCOMPARE(rows.size(), rowCount);
+    if (!expectedRow.isEmpty())
+        QVERIFY2(rows.contains(expectedRow), qPrintable(result.out.left(2000)));
+}
+
+void CliEndToEndTest::writesAndReadsBack_data()
+{
+    QTest::addColumn<QStringList>("write");
+    QTest::addColumn<QStringList>("read");
+    QTest::addColumn<QString>("expectedRow");
+    // The engineering value goes in by the register's write rule and comes back raw.
+    QTest::newRow("wsd temperature")
+        << QStringList{"write", "wsd", "5", "3", "1", "-40.5"}
+        << QStringList{"read", "rsd", "5", "3", "1"} << "1,5,3,1,TempSV,5950,-40.50";
+    QTest::newRow("wpd alarm set-point")
+        << QStringList{"write", "wpd", "100", "71", "12.34"}
+        << QStringList{"read", "rpd", "100", "71"} << "1,100,71,AlarmSV[01],31234,12.34";
+    QTest::newRow("wup scaled") << QStringList{"write", "wup", "2", "30.25"}
+                                << QStringList{"read", "rup", "2"} << "";
+    QTest::newRow("wrp target") << QStringList{"write", "wrp", "13", "65.5"}
+                                << QStringList{"read", "rrp", "13"} << "1,13,Target_H_SV,655,65.5";
+    QTest::newRow("wtd text") << QStringList{"write", "wtd", "9", "Chamber, \"B\""}
+                              << QStringList{"read", "rtd", "9"}
+                              << "1,9,User Info 1,\"Chamber, \"\"B\"\"\","
+                                 "4368616d6265722c202242220000000000000000000000000000000000";
+}
+
+void CliEndToEndTest::writesAndReadsBack()
+{
+    QFETCH(QStringList, write);
+    QFETCH(QStringList, read);
+    QFETCH(QString, expectedRow);
+    QVERIFY(startSimulator({}));
+    const QStringList csv{"--format", "csv"};
+    const CliResult written = CliProcess::run(write + link() + csv);
+    QVERIFY2(written.exitCode == 0, qPrintable(written.err));
+    const CliResult readBack = CliProcess::run(read + link() + csv);
+    QVERIFY2(readBack.exitCode == 0, qPrintable(readBack.err));
+    // What the write printed is what the controller now holds.
+    QCOMPARE(csvRows(written.out), csvRows(readBack.out));
+    QCOMPARE(csvRows(readBack.out).size(), 1);
+    if (!expectedRow.isEmpty())
+        QCOMPARE(csvRows(readBack.out).first(), expectedRow);
+    QCOMPARE(CliProcess::simulatorWrites(m_log).size(), 1);
+}
+
+void CliEndToEndTest::refusesBeforeSending_data()
+{
+    QTest::addColumn<QString>("firmware");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("value above range")
+        << "2.20" << QStringList{"write", "wsd", "1", "1", "1", "555.36"}
+        << "station 1: write wsd register 1: value 555.36 out of range: -100.00 ~ 555.35";
+    QTest::newRow("value below range") << "2.20" << QStringList{"write", "wrp", "11", "-0.1"}
+                                       << "station 1: write wrp register 11: value -0.1 out of "
+                                          "range: 0.0 ~ 6553.5";
+    QTest::newRow("pattern above 2.20's limit")
+        << "2.20" << QStringList{"write", "wpd", "101", "1", "5"}
+        << "station 1: write wpd: pattern: 101 is out of range (1 ~ 100) (firmware 2.20)";
+    QTest::newRow("run parameter 14 on 2.20")
+        << "2.20" << QStringList{"write", "wrp", "14", "1"}
+        << "station 1: write wrp: register: 14 is out of range (1 ~ 13) (firmware 2.20)";
+    QTest::newRow("register 0") << "2.20" << QStringList{"write", "wup", "0", "1"}
+                                << "station 1: write wup: register: 0 is out of range (1 ~ 512)";
+    QTest::newRow("text of 30 bytes")
+        << "2.20" << QStringList{"write", "wtd", "1", QString(30, QLatin1Char('x'))}
+        << "station 1: write wtd 1: the text takes 30 bytes; a text holds at most 29";
+    QTest::newRow("segment missing") << "2.20" << QStringList{"write", "wsd", "1", "1", "5"}
+                                     << "station 1: write wsd: rsd takes PTN SEG REG";
+}
+
+void CliEndToEndTest::refusesBeforeSending()
+{
+    QFETCH(QString, firmware);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QVERIFY(startSimulator({"--firmware", firmware}));
+    const CliResult result = CliProcess::run(arguments + link());
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.startsWith(QStringLiteral("vq742-cli: ") + message),
+             qPrintable(result.err));
+    QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
+    QVERIFY(CliProcess::simulatorWrites(m_log).isEmpty());
+}
+
+void CliEndToEndTest::lineFaults_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("requests");
+    // WHO, then the read: a spoiled reply is asked for again.
+    QTest::newRow("cut reply retried")
+        << QStringList{"once RPD cut 100"} << QStringList{"read", "rpd", "3"} << 0 << "" << 3;
+    QTest::newRow("reply from another station waited out")
+        << QStringList{"once RRP station 002"} << QStringList{"read", "rrp"} << 0 << "" << 3;
+    QTest::newRow("one byte short retried")
+        << QStringList{"once RSD short 1"} << QStringList{"read", "rsd", "2", "9"} << 0 << "" << 3;
+    QTest::newRow("noise before the reply retried")
+        << QStringList{"once RUP garbage 7"} << QStringList{"read", "rup"} << 0 << "" << 3;
+    QTest::newRow("reply twice") << QStringList{"once RTD double"} << QStringList{"read", "rtd"}
+                                 << 0 << "" << 2;
+    QTest::newRow("cut reply, no retries")
+        << QStringList{"once RPD cut 100"} << QStringList{"read", "rpd", "3", "--retries", "0"} << 2
+        << "vq742-cli: station 1: RPD: no reply within 1000 ms" << 2;
+    QTest::newRow("never a reply")
+        << QStringList{"RSD noreply"} << QStringList{"read", "rsd", "1", "1", "--timeout", "200"}
+        << 2 << "vq742-cli: station 1: RSD: no reply within 200 ms" << 4;
+    QTest::newRow("absent station")
+        << QStringList{} << QStringList{"read", "who", "--station", "7", "--timeout", "100"} << 2
+        << "vq742-cli: station 7: WHO: no reply within 100 ms" << 3;
+    QTest::newRow("hang-up") << QStringList{"once RUP hangup 40"} << QStringList{"read", "rup"} << 2
+                             << "vq742-cli: station 1: RUP: port " << 2;
+}
+
+void CliEndToEndTest::lineFaults()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(int, requests);
+    QVERIFY(startSimulator({}));
+    QVERIFY(m_sim->setFaults(faults));
+    const CliResult result = CliProcess::run(arguments + link() + QStringList{"--format", "csv"});
+    QCOMPARE(result.exitCode, exitCode);
+    if (exitCode == 0) {
+        // The rows are those of a read without the fault.
+        QVERIFY(m_sim->clearFaults());
+        const CliResult clean =
+            CliProcess::run(arguments + link() + QStringList{"--format", "csv"});
+        QCOMPARE(result.out, clean.out);
+    } else {
+        QVERIFY2(result.err.startsWith(message), qPrintable(result.err));
+        QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
+    }
+    // Requests addressed to a station the simulator does not answer are not logged.
+    if (!arguments.contains(QStringLiteral("7")))
+        QCOMPARE(CliProcess::simulatorRequests(m_log).size(), requests + (exitCode == 0 ? 2 : 0));
+}
+
+void CliEndToEndTest::scanFindsExactlyTheStations()
+{
+    QVERIFY(startSimulator({"--station", "1,17,999", "--firmware", "1.81"}));
+    const CliResult result =
+        CliProcess::run(QStringList{"scan", "--scan-timeout", "5", "--format", "csv"} + link());
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const QString who = QStringLiteral(",VQ742 TEMP/HUMI CONTROLLER F/W V1.81,1.81");
+    QCOMPARE(csvRows(result.out), (QStringList{"1" + who, "17" + who, "999" + who}));
+}
+
+QTEST_GUILESS_MAIN(CliEndToEndTest)
+#include "CliEndToEndTest.moc"

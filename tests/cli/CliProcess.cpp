@@ -1,0 +1,60 @@
+#include "CliProcess.h"
+
+#include <QFile>
+#include <QProcess>
+
+#ifndef VQ742_CLI_PATH
+#define VQ742_CLI_PATH ""
+#endif
+
+QString CliProcess::executablePath()
+{
+    return QStringLiteral(VQ742_CLI_PATH);
+}
+
+CliResult CliProcess::run(const QStringList &arguments, int timeoutMs)
+{
+    QProcess process;
+    process.start(executablePath(), arguments);
+    CliResult result;
+    if (!process.waitForStarted(10000))
+        return result;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return result;
+    }
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return result;
+}
+
+QList<QByteArray> CliProcess::simulatorRequests(const QString &logPath)
+{
+    QFile file(logPath);
+    QList<QByteArray> frames;
+    if (!file.open(QIODevice::ReadOnly))
+        return frames;
+    const QByteArray marker = "vq742-sim: RX ";
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (!line.startsWith(marker))
+            continue;
+        const qsizetype colon = line.indexOf(':', marker.size());
+        if (colon < 0)
+            continue;
+        frames << QByteArray::fromHex(line.mid(colon + 1).replace(' ', ""));
+    }
+    return frames;
+}
+
+QList<QByteArray> CliProcess::simulatorWrites(const QString &logPath)
+{
+    QList<QByteArray> writes;
+    for (const QByteArray &frame : simulatorRequests(logPath)) {
+        if (frame.size() > 6 && frame.at(4) == 'W' && frame.mid(4, 3) != "WHO")
+            writes << frame;
+    }
+    return writes;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The real vq742-cli binary, run to its end as a technician's shell runs it.
+struct CliResult
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class CliProcess
+{
+public:
+    static QString executablePath();
+    // Runs vq742-cli with `arguments`; exit code -1 when it did not end within `timeoutMs`.
+    static CliResult run(const QStringList &arguments, int timeoutMs = 120000);
+    // The request frames a simulator run with -v logged to `logPath`, oldest first.
+    static QList<QByteArray> simulatorRequests(const QString &logPath);
+    // Only the writes among them (WRP, WUP, WPD, WSD, WTD).
+    static QList<QByteArray> simulatorWrites(const QString &logPath);
+};
