@@ -22,6 +22,20 @@ constexpr CliOption ScanOptions[] = {
     {"scan-timeout", 0, "MS", "silence after which a station counts as absent, default 100"},
 };
 
+constexpr CliOption BackupOptions[] = {
+    {"output", 'o', "FILE", "the backup file; with several stations a folder"},
+    {"what", 0, "KINDS", "kinds to back up, default rrp,rup,rpd,rsd,rtd"},
+    {"patterns", 0, "LIST", "patterns to back up (with their segments), default all"},
+};
+
+constexpr CliOption DiffOptions[] = {
+    {"live", 0, nullptr, "compare the file with the controller instead of a second file"},
+};
+
+constexpr CliOption RestoreOptions[] = {
+    {"apply", 0, nullptr, "write what differs; without it only show it"},
+};
+
 constexpr CliCommand Commands[] = {
     {"ports",
      "ports",
@@ -63,6 +77,21 @@ constexpr CliCommand Commands[] = {
      "anything is sent. The register is then read back and shown.",
      {},
      runWrite},
+    {"backup", "backup -o FILE [--what KINDS] [--patterns LIST]",
+     "save a controller's whole configuration to a file",
+     "Reads run parameters, user parameters, every pattern and every segment of every pattern\n"
+     "up to the firmware's pattern limit and all texts into one CSV file. The file appears\n"
+     "only when complete; a register without a good reply fails the backup.",
+     BackupOptions, runBackup},
+    {"diff", "diff A B | diff FILE --live", "compare two backups, or a backup and a controller",
+     "Lists each register that differs with its name, both raw values and both engineering\n"
+     "values. Exit status 0 when equal, 3 when not.",
+     DiffOptions, runDiff},
+    {"restore", "restore FILE [--apply]", "write a backup back to one or more controllers",
+     "Compares the file with the controller and shows what would change; with --apply writes\n"
+     "only the registers that differ, each read back and compared. Run parameters are never\n"
+     "written. Run again after an interruption, it writes only what still differs.",
+     RestoreOptions, runRestore},
 };
 } // namespace
 

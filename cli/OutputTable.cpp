@@ -40,6 +40,9 @@ QString OutputTable::render(Format format) const
 
 QString OutputTable::renderText() const
 {
+    // Nothing found is said by the exit status; headings alone would read as a result.
+    if (m_rows.isEmpty())
+        return {};
     QList<qsizetype> widths;
     for (const Column &column : m_columns)
         widths << column.heading.size();

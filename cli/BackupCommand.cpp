@@ -1,0 +1,106 @@
+#include "cli/BackupFile.h"
+#include "cli/Commands.h"
+#include "cli/CommonOptions.h"
+#include "cli/Console.h"
+#include "cli/ExitCode.h"
+#include "cli/LiveRead.h"
+#include "cli/NumberList.h"
+#include "cli/StationLoop.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+namespace {
+std::optional<QList<RegisterKind>> kindsFrom(const QString &text, QString *error)
+{
+    QList<RegisterKind> kinds;
+    for (const QString &name : text.split(QLatin1Char(','))) {
+        const std::optional<RegisterKind> kind = kindFromName(name.trimmed().toLower());
+        if (!kind) {
+            *error = QStringLiteral("--what: unknown kind \"%1\" (rrp, rup, rpd, rsd, rtd)")
+                         .arg(name.trimmed());
+            return std::nullopt;
+        }
+        if (!kinds.contains(*kind))
+            kinds << *kind;
+    }
+    return kinds;
+}
+} // namespace
+
+int runBackup(const CommandLine &line)
+{
+    QString error;
+    const std::optional<OutputTable::Format> format = formatFrom(line, &error);
+    if (!format)
+        return Console::fail(ExitCode::BadInput, error);
+    if (!line.arguments().isEmpty())
+        return Console::fail(ExitCode::BadInput, QStringLiteral("backup takes no arguments; the "
+                                                                "file goes with -o"));
+    const QString output = line.value("output");
+    if (output.isEmpty())
+        return Console::fail(ExitCode::BadInput, QStringLiteral("backup: -o FILE is missing"));
+    const std::optional<QList<RegisterKind>> kinds =
+        kindsFrom(line.value("what", QStringLiteral("rrp,rup,rpd,rsd,rtd")), &error);
+    if (!kinds)
+        return Console::fail(ExitCode::BadInput, error);
+    QList<int> patterns;
+    if (line.isSet("patterns")) {
+        QString why;
+        const std::optional<QList<int>> list =
+            parseNumberList(line.value("patterns"), 1, 300, &why);
+        if (!list)
+            return Console::fail(ExitCode::BadInput, QStringLiteral("--patterns: ") + why);
+        patterns = *list;
+    }
+    const std::optional<QList<int>> stations = stationsFrom(line, &error);
+    if (!stations)
+        return Console::fail(ExitCode::BadInput, error);
+    // Several stations: -o names a folder, one file per station.
+    const bool folder = stations->size() > 1;
+    if (folder && !QDir().mkpath(output))
+        return Console::fail(ExitCode::BadInput,
+                             QStringLiteral("%1: the folder cannot be made").arg(output));
+
+    OutputTable table({{QStringLiteral("station"), QStringLiteral("Station"), true},
+                       {QStringLiteral("file"), QStringLiteral("File"), false},
+                       {QStringLiteral("registers"), QStringLiteral("Registers"), true},
+                       {QStringLiteral("exchanges"), QStringLiteral("Exchanges"), true},
+                       {QStringLiteral("seconds"), QStringLiteral("Seconds"), true}});
+    const int status = forEachStation(line, [&](StationClient &client, const Identification &id) {
+        const FirmwareLimits limits = client.limits();
+        for (const int p : patterns) {
+            if (p > limits.patterns)
+                return stationFailure(client, ExitCode::BadInput,
+                                      QStringLiteral("--patterns: %1 is above firmware %2's "
+                                                     "limit of %3")
+                                          .arg(p)
+                                          .arg(id.firmwareText)
+                                          .arg(limits.patterns));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 requestsBefore = client.runner().requestCount() - 1; // with its WHO
+        RegisterBlock failed{RegisterKind::Rrp};
+        const std::optional<Backup> backup = readLive(
+            client, id, backupBlocks(*kinds, patterns, limits), progressShown(line), &failed);
+        if (!backup)
+            return stationFailure(client, ExitCode::LineFault,
+                                  QStringLiteral("backup: %1: %2; no file written")
+                                      .arg(blockText(failed), client.runner().errorText()));
+        const QString path =
+            folder ? QDir(output).filePath(QStringLiteral("station-%1.csv")
+                                               .arg(client.station(), 3, 10, QLatin1Char('0')))
+                   : output;
+        QString why;
+        if (!BackupFile::save(path, *backup, &why))
+            return Console::fail(ExitCode::BadInput, why);
+        table.addRow({QString::number(client.station()), path, QString::number(backup->rows.size()),
+                      QString::number(client.runner().requestCount() - requestsBefore),
+                      QString::number(clock.elapsed() / 1000.0, 'f', 2)});
+        return ExitCode::Done;
+    });
+    if (!table.isEmpty())
+        Console::out(table.render(*format));
+    return status;
+}

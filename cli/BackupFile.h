@@ -1,0 +1,44 @@
+#pragma once
+
+#include "cli/Backup.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+// The backup file: UTF-8 CSV (RFC 4180) that opens in a spreadsheet and diffs well. A heading
+// row, header rows ("meta" with a name and a value), then one row per register in key order:
+//
+//     kind,pattern,segment,register,name,raw,value
+//     meta,,,,firmware,,2.20
+//     rup,,,2,User parameter 2,12500,25.00
+//     rtd,,,1,DI Name 1,444f4f52...,DOOR OPEN
+//
+// The raw value is authoritative (for texts, their 29 bytes in hexadecimal); a row whose raw
+// value is empty is taken from its engineering value by the register's write rule. The name is
+// for people and not read back.
+class BackupFile
+{
+public:
+    // Files larger than this are refused unread: the largest backup is about 1.5 MB.
+    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+
+    struct Error
+    {
+        int line = 0; // 0 when the fault is the file's as a whole
+        QString reason;
+    };
+
+    static QByteArray format(const Backup &backup);
+    // The whole text checked: any bad line gives its number, and no backup.
+    static std::optional<Backup> parse(QByteArrayView text, Error *error);
+
+    // Written to a temporary file beside `path` and renamed over it once complete, so an
+    // interrupted or failed save never leaves a file that looks whole.
+    static bool save(const QString &path, const Backup &backup, QString *error);
+    static std::optional<Backup> load(const QString &path, Error *error);
+    // "FILE: line 5: reason", or "FILE: reason" for the file as a whole.
+    static QString errorText(const QString &path, const Error &error);
+};

@@ -1,0 +1,51 @@
+#include "cli/BackupDiff.h"
+#include "cli/BackupFile.h"
+#include "cli/Commands.h"
+#include "cli/CommonOptions.h"
+#include "cli/Console.h"
+#include "cli/ExitCode.h"
+#include "cli/LiveRead.h"
+#include "cli/StationLoop.h"
+
+int runDiff(const CommandLine &line)
+{
+    QString error;
+    const std::optional<OutputTable::Format> format = formatFrom(line, &error);
+    if (!format)
+        return Console::fail(ExitCode::BadInput, error);
+    const QStringList files = line.arguments();
+    const bool live = line.isSet("live");
+    if (files.size() != (live ? 1 : 2))
+        return Console::fail(ExitCode::BadInput,
+                             live ? QStringLiteral("diff --live takes one backup file")
+                                  : QStringLiteral("diff takes two backup files, or one and "
+                                                   "--live"));
+    BackupFile::Error fileError;
+    const std::optional<Backup> a = BackupFile::load(files[0], &fileError);
+    if (!a)
+        return Console::fail(ExitCode::BadInput, BackupFile::errorText(files[0], fileError));
+    if (!live) {
+        const std::optional<Backup> b = BackupFile::load(files[1], &fileError);
+        if (!b)
+            return Console::fail(ExitCode::BadInput, BackupFile::errorText(files[1], fileError));
+        const QList<RowDifference> differences = backupDifferences(*a, *b);
+        Console::out(differenceTable(differences, a->header, b->header, QStringLiteral("A"),
+                                     QStringLiteral("B"))
+                         .render(*format));
+        return differences.isEmpty() ? ExitCode::Done : ExitCode::Differs;
+    }
+    return forEachStation(line, [&](StationClient &client, const Identification &id) {
+        RegisterBlock failed{RegisterKind::Rrp};
+        const std::optional<Backup> controller =
+            readLive(client, id, blocksOf(*a), progressShown(line), &failed);
+        if (!controller)
+            return stationFailure(
+                client, ExitCode::LineFault,
+                QStringLiteral("diff: %1: %2").arg(blockText(failed), client.runner().errorText()));
+        const QList<RowDifference> differences = backupDifferences(*a, *controller);
+        Console::out(differenceTable(differences, a->header, controller->header,
+                                     QStringLiteral("file"), QStringLiteral("live"))
+                         .render(*format));
+        return differences.isEmpty() ? ExitCode::Done : ExitCode::Differs;
+    });
+}

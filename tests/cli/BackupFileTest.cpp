@@ -1,0 +1,182 @@
+#include "cli/BackupFile.h"
+
+#include <QTest>
+
+namespace {
+const QByteArray Heading = "kind,pattern,segment,register,name,raw,value\r\n";
+const QByteArray Firmware220 = "meta,,,,firmware,,2.20\r\n";
+
+// A small backup of every kind for firmware 2.20.
+Backup sample()
+{
+    Backup backup;
+    backup.header = {"vq742-cli 0.1",
+                     "2026-01-02T03:04:05Z",
+                     "COM1",
+                     "115200,N,8,1",
+                     1,
+                     "VQ742 TEMP/HUMI CONTROLLER F/W V2.20",
+                     "2.20",
+                     2.2};
+    backup.rows.append({{RegisterKind::Rrp, 0, 0, 10}, 12500, {}});
+    backup.rows.append({{RegisterKind::Rup, 0, 0, 512}, 65535, {}});
+    backup.rows.append({{RegisterKind::Rpd, 100, 0, 81}, 0, {}});
+    backup.rows.append({{RegisterKind::Rsd, 1, 100, 29}, 7, {}});
+    // Bytes of any code page, a comma, a quote, a line feed, and no terminating zero.
+    QByteArray bytes = "A,\"B\"\n\xc4\xe9";
+    bytes.append(QByteArray(TextField::Size - bytes.size(), 'x'));
+    backup.rows.append({{RegisterKind::Rtd, 0, 0, 111}, 0, *TextField::fromBytes(bytes)});
+    return backup;
+}
+} // namespace
+
+// The backup file: what is written reads back exactly, what a person edited is taken by the
+// write rules, and every kind of bad line is refused with its line number.
+class BackupFileTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readsBackWhatItWrites();
+    void takesEditedRows_data();
+    void takesEditedRows();
+    void refusesBadLines_data();
+    void refusesBadLines();
+};
+
+void BackupFileTest::readsBackWhatItWrites()
+{
+    const Backup backup = sample();
+    const QByteArray text = BackupFile::format(backup);
+    BackupFile::Error error;
+    const std::optional<Backup> read = BackupFile::parse(text, &error);
+    QVERIFY2(read, qPrintable(error.reason));
+    QCOMPARE(read->rows, backup.rows);
+    QCOMPARE(read->header.identification, backup.header.identification);
+    QCOMPARE(read->header.settings, backup.header.settings);
+    QCOMPARE(read->header.station, 1);
+    QCOMPARE(read->header.firmware, 2.2);
+    // Written again, the same bytes: a backup diffs well.
+    QCOMPARE(BackupFile::format(*read), text);
+    QVERIFY(text.contains("meta,,,,user parameters,,512\r\n"));
+    QVERIFY(text.contains("rrp,,,10,Run_T_SV,12500,25.00\r\n"));
+}
+
+void BackupFileTest::takesEditedRows_data()
+{
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<quint16>("raw");
+    QTest::addColumn<QByteArray>("textBytes");
+    QTest::newRow("raw wins over value")
+        << QByteArray("rsd,1,1,1,TempSV,5950,99.99") << quint16(5950) << QByteArray();
+    QTest::newRow("value by the write rule")
+        << QByteArray("rsd,1,1,1,TempSV,,-40.5") << quint16(5950) << QByteArray();
+    QTest::newRow("value rounded half to even")
+        << QByteArray("rpd,1,,2,Wait Temp,,0.25") << quint16(2) << QByteArray();
+    QTest::newRow("2.20 user-parameter map")
+        << QByteArray("rup,,,2,,, 25.00 ") << quint16(12500) << QByteArray();
+    QTest::newRow("short hexadecimal padded")
+        << QByteArray("rtd,,,1,,4142,") << quint16(0) << QByteArray("AB");
+    QTest::newRow("text from its value")
+        << QByteArray("rtd,,,1,,,\"DOOR, OPEN\"") << quint16(0) << QByteArray("DOOR, OPEN");
+    QTest::newRow("rows in any order")
+        << QByteArray("rtd,,,5,,41,\r\nrrp,,,1,,1,") << quint16(1) << QByteArray();
+}
+
+void BackupFileTest::takesEditedRows()
+{
+    QFETCH(QByteArray, row);
+    QFETCH(quint16, raw);
+    QFETCH(QByteArray, textBytes);
+    BackupFile::Error error;
+    const std::optional<Backup> read =
+        BackupFile::parse(Heading + Firmware220 + row + "\r\n", &error);
+    QVERIFY2(read, qPrintable(error.reason));
+    const BackupRow &first = read->rows.first();
+    if (first.key.kind == RegisterKind::Rtd) {
+        textBytes.resize(TextField::Size, '\0');
+        QCOMPARE(first.text.bytes(), QByteArrayView(textBytes));
+    } else {
+        QCOMPARE(first.raw, raw);
+    }
+}
+
+void BackupFileTest::refusesBadLines_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("reason");
+    const QByteArray head = Heading + Firmware220;
+    QTest::newRow("not a backup") << QByteArray("a,b\r\n") << 1
+                                  << "not a vq742-cli backup: the first line must be "
+                                     "kind,pattern,segment,register,name,raw,value";
+    QTest::newRow("empty file") << QByteArray() << 1 << "not a vq742-cli backup";
+    QTest::newRow("unknown kind") << head + "rcv,,,1,,1,\r\n" << 3 << "unknown kind \"rcv\"";
+    QTest::newRow("too few fields") << head + "rup,,,1,1\r\n" << 3 << "5 fields; a row has 7";
+    QTest::newRow("register above the count")
+        << head + "rup,,,513,,1,\r\n"
+        << 3 << "rup register \"513\" out of range (1 ~ 512 for firmware 2.20)";
+    QTest::newRow("register 0") << head + "rrp,,,0,,1,\r\n"
+                                << 3
+                                << "rrp register \"0\" out of range (1 ~ 13 for firmware 2.20)";
+    QTest::newRow("pattern above the firmware's limit")
+        << head + "rpd,101,,1,,1,\r\n"
+        << 3 << "rpd pattern \"101\" out of range (1 ~ 100 for firmware 2.20)";
+    QTest::newRow("segment 101") << head + "rsd,1,101,1,,1,\r\n"
+                                 << 3 << "rsd segment \"101\" out of range (1 ~ 100)";
+    QTest::newRow("pattern on a user parameter") << head + "rup,3,,1,,1,\r\n"
+                                                 << 3 << "rup has no pattern";
+    QTest::newRow("raw above 16 bits") << head + "rup,,,1,,65536,\r\n"
+                                       << 3 << "raw value \"65536\" is not a 16-bit number";
+    QTest::newRow("negative raw") << head + "rup,,,1,,-1,\r\n"
+                                  << 3 << "raw value \"-1\" is not a 16-bit number";
+    QTest::newRow("raw with a fraction") << head + "rup,,,1,,1.5,\r\n"
+                                         << 3 << "raw value \"1.5\" is not a 16-bit number";
+    QTest::newRow("edited value out of range")
+        << head + "rsd,1,1,1,TempSV,,555.36\r\n"
+        << 3 << "value 555.36 out of range: -100.00 ~ 555.35";
+    QTest::newRow("edited value not a number") << head + "rsd,1,1,1,TempSV,,abc\r\n"
+                                               << 3
+                                               << "neither a raw value nor a number as value "
+                                                  "(\"abc\")";
+    QTest::newRow("text over 29 bytes") << head + "rtd,,,1,," + QByteArray(60, '4') + ",\r\n"
+                                        << 3 << "text of 30 bytes; a text holds at most 29";
+    QTest::newRow("edited text over 29 bytes") << head + "rtd,,,1,,," + QByteArray(30, 'x') + "\r\n"
+                                               << 3 << "text of 30 bytes; a text holds at most 29";
+    QTest::newRow("text bytes not hexadecimal") << head + "rtd,,,1,,4g,\r\n"
+                                                << 3 << "text bytes \"4g\" are not hexadecimal";
+    QTest::newRow("duplicate row") << head + "rup,,,1,,1,\r\nrup,,,2,,1,\r\nrup,,,1,,2,\r\n"
+                                   << 5 << "duplicate of line 3";
+    QTest::newRow("register before the firmware") << Heading + "rup,,,1,,1,\r\n"
+                                                  << 2 << "a register row before the firmware row";
+    QTest::newRow("header after the registers")
+        << head + "rup,,,1,,1,\r\nmeta,,,,station,,2\r\n"
+        << 4 << "header row \"station\" after the registers";
+    QTest::newRow("counts not the firmware's") << head + "meta,,,,patterns,,300\r\n"
+                                               << 0 << "patterns 300, but firmware 2.20 has 100";
+    QTest::newRow("unknown header row") << head + "meta,,,,colour,,red\r\n"
+                                        << 3 << "unknown header row \"colour\"";
+    QTest::newRow("not UTF-8") << head + "rup,,,1,\xff,1,\r\n"
+                               << 3 << "bytes that are not UTF-8 text";
+    QTest::newRow("quote never closed") << head + "rup,,,1,\"name,1,\r\nrup,,,2,,1,\r\n"
+                                        << 3 << "a quoted field is never closed";
+    QTest::newRow("no firmware row") << Heading + "meta,,,,station,,1\r\n"
+                                     << 0 << "no firmware row";
+    // A line that a quoted line feed moved down still has the number an editor shows.
+    QTest::newRow("line numbers count quoted line feeds")
+        << head + "rtd,,,1,\"two\nlines\",41,\r\nrup,,,1,,x,\r\n"
+        << 5 << "raw value \"x\" is not a 16-bit number";
+}
+
+void BackupFileTest::refusesBadLines()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, line);
+    QFETCH(QString, reason);
+    BackupFile::Error error;
+    QVERIFY(!BackupFile::parse(text, &error));
+    QCOMPARE(error.line, line);
+    QVERIFY2(error.reason.startsWith(reason), qPrintable(error.reason));
+}
+
+QTEST_GUILESS_MAIN(BackupFileTest)
+#include "BackupFileTest.moc"
