@@ -175,6 +175,8 @@ bool Parser::takeMeta(const QStringList &fields, QString *reason)
         header.settings = value;
         return true;
     case MetaKey::Station:
+        if (value.isEmpty())
+            return true;
         if (const std::optional<int> station = digits(value, 1, 999)) {
             header.station = *station;
             return true;
@@ -398,7 +400,7 @@ QByteArray BackupFile::format(const Backup &backup)
             value = h.settings;
             break;
         case MetaKey::Station:
-            value = QString::number(h.station);
+            value = number(h.station);
             break;
         case MetaKey::Identification:
             value = h.identification;
@@ -432,24 +434,32 @@ QByteArray BackupFile::format(const Backup &backup)
 
 std::optional<Backup> BackupFile::parse(QByteArrayView text, Error *error)
 {
-    CsvError csvError;
-    const std::optional<QList<CsvRecord>> records = parseCsv(text, &csvError);
-    if (!records) {
-        *error = {csvError.line, csvError.reason};
+    CsvReader reader(text);
+    CsvRecord record;
+    const CsvReader::Result first = reader.next(&record);
+    if (first == CsvReader::Result::Error) {
+        *error = {reader.errorLine(), reader.errorReason()};
         return std::nullopt;
     }
-    if (records->isEmpty() || records->first().fields.join(',') != HeadingRow) {
-        *error = {records->isEmpty() ? 1 : records->first().line,
+    if (first == CsvReader::Result::End || record.fields.join(',') != HeadingRow) {
+        *error = {first == CsvReader::Result::End ? 1 : record.line,
                   QStringLiteral("not a vq742-cli backup: the first line must be ") +
                       QString::fromLatin1(HeadingRow)};
         return std::nullopt;
     }
     Backup backup;
     Parser parser(backup);
-    for (qsizetype r = 1; r < records->size(); ++r) {
-        const CsvRecord &record = records->at(r);
-        QStringList fields;
-        for (const QByteArray &field : record.fields) {
+    QStringList fields;
+    for (;;) {
+        const CsvReader::Result result = reader.next(&record);
+        if (result == CsvReader::Result::End)
+            break;
+        if (result == CsvReader::Result::Error) {
+            *error = {reader.errorLine(), reader.errorReason()};
+            return std::nullopt;
+        }
+        fields.clear();
+        for (const QByteArray &field : std::as_const(record.fields)) {
             const std::optional<QString> decoded = utf8(field);
             if (!decoded) {
                 *error = {record.line, QStringLiteral("bytes that are not UTF-8 text")};

@@ -22,8 +22,9 @@
 class BackupFile
 {
 public:
-    // Files larger than this are refused unread: the largest backup is about 1.5 MB.
-    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+    // Files larger than this are refused unread: the largest backup, of firmware with 300
+    // patterns, is about 33 MB.
+    static constexpr qint64 MaxFileBytes = 128 * 1024 * 1024;
 
     struct Error
     {

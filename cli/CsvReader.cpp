@@ -1,72 +1,71 @@
 #include "cli/CsvReader.h"
 
-std::optional<QList<CsvRecord>> parseCsv(QByteArrayView text, CsvError *error)
+bool CsvReader::atLineEnd() const
 {
-    QList<CsvRecord> records;
-    int line = 1;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        // An empty line, or the CR LF of one.
-        if (text[i] == '\n') {
-            ++line;
-            ++i;
-            continue;
-        }
-        if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') {
-            ++line;
-            i += 2;
-            continue;
-        }
-        CsvRecord record{line, {}};
-        for (;;) {
-            QByteArray field;
-            if (i < n && text[i] == '"') {
-                const int opened = line;
-                ++i;
-                for (;;) {
-                    if (i >= n) {
-                        *error = {opened, QStringLiteral("a quoted field is never closed")};
-                        return std::nullopt;
-                    }
-                    if (text[i] == '"') {
-                        if (i + 1 < n && text[i + 1] == '"') {
-                            field.append('"');
-                            i += 2;
-                            continue;
-                        }
-                        ++i;
-                        break;
-                    }
-                    if (text[i] == '\n')
-                        ++line;
-                    field.append(text[i]);
-                    ++i;
-                }
-                if (i < n && text[i] != ',' && text[i] != '\n' &&
-                    !(text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')) {
-                    *error = {line, QStringLiteral("text after a closing quote")};
-                    return std::nullopt;
-                }
-            } else {
-                while (i < n && text[i] != ',' && text[i] != '\n' &&
-                       !(text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')) {
-                    field.append(text[i]);
-                    ++i;
-                }
-            }
-            record.fields << field;
-            if (i < n && text[i] == ',') {
-                ++i;
-                continue;
-            }
-            break;
-        }
-        records << record;
-        if (i < n) {
-            i += text[i] == '\r' ? 2 : 1;
-            ++line;
-        }
+    return m_text[m_at] == '\n' ||
+           (m_text[m_at] == '\r' && m_at + 1 < m_text.size() && m_text[m_at + 1] == '\n');
+}
+
+CsvReader::Result CsvReader::fail(int line, const QString &reason)
+{
+    m_errorLine = line;
+    m_errorReason = reason;
+    return Result::Error;
+}
+
+CsvReader::Result CsvReader::next(CsvRecord *record)
+{
+    const qsizetype n = m_text.size();
+    // Empty lines.
+    while (m_at < n && atLineEnd()) {
+        m_at += m_text[m_at] == '\r' ? 2 : 1;
+        ++m_line;
     }
-    return records;
+    if (m_at >= n)
+        return Result::End;
+    record->line = m_line;
+    record->fields.clear();
+    for (;;) {
+        QByteArray field;
+        if (m_at < n && m_text[m_at] == '"') {
+            const int opened = m_line;
+            ++m_at;
+            for (;;) {
+                if (m_at >= n)
+                    return fail(opened, QStringLiteral("a quoted field is never closed"));
+                const char c = m_text[m_at];
+                if (c == '"') {
+                    if (m_at + 1 < n && m_text[m_at + 1] == '"') {
+                        field.append('"');
+                        m_at += 2;
+                        continue;
+                    }
+                    ++m_at;
+                    break;
+                }
+                if (c == '\n')
+                    ++m_line;
+                field.append(c);
+                ++m_at;
+            }
+            if (m_at < n && m_text[m_at] != ',' && !atLineEnd())
+                return fail(m_line, QStringLiteral("text after a closing quote"));
+        } else {
+            const qsizetype start = m_at;
+            while (m_at < n && m_text[m_at] != ',' && !atLineEnd())
+                ++m_at;
+            field = m_text.sliced(start, m_at - start).toByteArray();
+        }
+        record->fields << field;
+        if (m_at < n && m_text[m_at] == ',') {
+            ++m_at;
+            continue;
+        }
+        break;
+    }
+    if (m_at < n) {
+        m_at += m_text[m_at] == '\r' ? 2 : 1;
+        ++m_line;
+    }
+    return Result::Record;
 }
