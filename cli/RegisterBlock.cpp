@@ -1,7 +1,7 @@
 #include "cli/RegisterBlock.h"
 
+#include "link/FirmwareGates.h"
 #include "link/ProgramFolder.h"
-#include "programdata/PatternLimits.h"
 #include "programdata/PatternRegisters.h"
 #include "programdata/SegmentRegisters.h"
 #include "runparams/RunParamRegisters.h"

@@ -81,7 +81,8 @@ int readReplyLength(const RegisterBlock &block, int registerNumber, int register
     case RegisterKind::Rtd:
         break;
     }
-    return RtdCommand.replyLength(int(TextField::Size) * (registerNumber == 0 ? registerCount : 1));
+    return RtdCommand.replyLength(int(TextField::Size) *
+                                  (registerNumber == AllRegisters ? registerCount : 1));
 }
 
 // A reply is taken only whole: ETX CR LF where its length puts them, and the pattern, segment
@@ -138,13 +139,12 @@ std::optional<Identification> StationClient::identify()
 std::optional<BlockValues> StationClient::readBlock(const RegisterBlock &block)
 {
     const int count = blockRegisterCount(block.kind, limits());
-    const int length = readReplyLength(block, 0, count);
+    const int length = readReplyLength(block, AllRegisters, count);
     const RegisterCommand &command = readCommand(block.kind);
-    const QList<int> addresses = addressesOf(block, 0);
-    const std::optional<QByteArray> reply =
-        m_runner.fixedLength(readRequest(m_station, block, 0), length, [&](const QByteArray &r) {
-            return wholeReplyFor(command, r, length, addresses);
-        });
+    const QList<int> addresses = addressesOf(block, AllRegisters);
+    const std::optional<QByteArray> reply = m_runner.fixedLength(
+        readRequest(m_station, block, AllRegisters), length,
+        [&](const QByteArray &r) { return wholeReplyFor(command, r, length, addresses); });
     if (!reply)
         return std::nullopt;
     BlockValues values;
@@ -223,14 +223,14 @@ bool StationClient::writeWholeBlock(const RegisterBlock &block, const QList<quin
 {
     QByteArray request;
     if (block.kind == RegisterKind::Rpd)
-        request = buildWpdRequest(m_station, block.pattern, 0, words);
+        request = buildWpdRequest(m_station, block.pattern, AllRegisters, words);
     else if (block.kind == RegisterKind::Rsd)
-        request = buildWsdRequest(m_station, block.pattern, block.segment, 0, words);
+        request = buildWsdRequest(m_station, block.pattern, block.segment, AllRegisters, words);
     else
         return false;
     const RegisterCommand &command = writeCommand(block.kind);
     const int length = command.writeAckLength();
-    const QList<int> addresses = addressesOf(block, 0);
+    const QList<int> addresses = addressesOf(block, AllRegisters);
     return m_runner
         .fixedLength(
             request, length,
@@ -263,10 +263,10 @@ std::optional<QByteArray> StationClient::readCapture(const ExchangeRunner::Progr
 qsizetype blockWriteBytes(RegisterKind kind)
 {
     if (kind == RegisterKind::Rpd)
-        return buildWpdRequest(0, 1, 0, QList<quint16>(PatternRegisterCount)).size() +
+        return buildWpdRequest(0, 1, AllRegisters, QList<quint16>(PatternRegisterCount)).size() +
                WpdReplyLength;
     if (kind == RegisterKind::Rsd)
-        return buildWsdRequest(0, 1, 1, 0, QList<quint16>(SegmentRegisterCount)).size() +
+        return buildWsdRequest(0, 1, 1, AllRegisters, QList<quint16>(SegmentRegisterCount)).size() +
                WsdReplyLength;
     return 0;
 }
