@@ -5,6 +5,7 @@
 // Usage: bench_vq742 [--quick] [PART]...  (no names: all of them; the parts are listed below)
 #include "BenchTable.h"
 #include "CaptureBench.h"
+#include "CliBench.h"
 #include "LinkBench.h"
 #include "ScreenBench.h"
 #include "StartupBench.h"
@@ -44,6 +45,8 @@ constexpr BenchPart Parts[] = {
     // Interleaved pairs of starts on each display.
     {"start", runStartupBench, 40, 10},
     {"capture", runCaptureBench, 5, 2},
+    // Its "repetitions" are the patterns the backups take, 0 for all of them.
+    {"cli", runCliBench, 0, 10},
 };
 } // namespace
 
