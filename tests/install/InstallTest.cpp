@@ -13,6 +13,7 @@ class InstallTest : public QObject
 private slots:
     void initTestCase();
     void installsTheDebianLayout();
+    void installedProgramAnswersItsVersion_data();
     void installedProgramAnswersItsVersion();
     void desktopEntryIsValid();
     void metainfoIsValid();
@@ -39,7 +40,7 @@ void InstallTest::initTestCase()
 
 void InstallTest::installsTheDebianLayout()
 {
-    QStringList expected{QStringLiteral("bin/vq742"),
+    QStringList expected{QStringLiteral("bin/vq742"), QStringLiteral("bin/vq742-cli"),
                          QStringLiteral("share/applications/vq742.desktop"),
                          QStringLiteral("share/icons/hicolor/scalable/apps/vq742.svg"),
                          QStringLiteral("share/metainfo/vq742.metainfo.xml"),
@@ -49,7 +50,8 @@ void InstallTest::installsTheDebianLayout()
     // Compressed by the build when it has gzip.
     if (!QStandardPaths::findExecutable(QStringLiteral("gzip")).isEmpty())
         expected << QStringLiteral("share/doc/vq742/changelog.Debian.gz")
-                 << QStringLiteral("share/man/man1/vq742.1.gz");
+                 << QStringLiteral("share/man/man1/vq742.1.gz")
+                 << QStringLiteral("share/man/man1/vq742-cli.1.gz");
 #ifdef VQ742_HAS_SIM
     expected << QStringLiteral("bin/vq742-sim");
     if (!QStandardPaths::findExecutable(QStringLiteral("gzip")).isEmpty())
@@ -74,17 +76,25 @@ void InstallTest::installsTheDebianLayout()
         QVERIFY2(QFileInfo(installed(program)).isExecutable(), qPrintable(program));
 }
 
+void InstallTest::installedProgramAnswersItsVersion_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("vq742") << "vq742";
+    QTest::newRow("vq742-cli") << "vq742-cli";
+}
+
 void InstallTest::installedProgramAnswersItsVersion()
 {
+    QFETCH(QString, program);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(installed(QStringLiteral("bin/vq742")), {QStringLiteral("--version")});
-    QVERIFY2(program.waitForFinished(60000), qPrintable(program.errorString()));
-    QCOMPARE(program.exitCode(), 0);
-    QVERIFY(program.readAllStandardOutput().startsWith("vq742 "));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(installed(QStringLiteral("bin/") + program), {QStringLiteral("--version")});
+    QVERIFY2(process.waitForFinished(60000), qPrintable(process.errorString()));
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(process.readAllStandardOutput().startsWith((program + QLatin1Char(' ')).toLatin1()));
 }
 
 void InstallTest::desktopEntryIsValid()
