@@ -1,12 +1,19 @@
 #include "CliProcess.h"
 #include "SimulatorProcess.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
 
 namespace {
 // One simulator with its request log.
@@ -80,6 +87,7 @@ private slots:
     void spoiledRepliesAreRetried();
     void failedBackupLeavesNoFile();
     void interruptedRestoreResumes();
+    void ctrlCStopsARestoreBetweenWrites();
     void severalStationsGetAFileEach();
 
 private:
@@ -362,6 +370,60 @@ void CliBackupEndToEndTest::interruptedRestoreResumes()
     QCOMPARE(
         CliProcess::run(QStringList{"diff", path("a.csv"), "--live"} + b.port() + quiet).exitCode,
         0);
+}
+
+void CliBackupEndToEndTest::ctrlCStopsARestoreBetweenWrites()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Ctrl+C is sent as SIGINT");
+#else
+    const Controller a = start(42, {});
+    // Paced at 9600 baud, the writes come slowly enough to be interrupted among them.
+    const Controller b = start(43, {"--pace", "9600"});
+    QCOMPARE(CliProcess::run(QStringList{"backup", "-o", path("a.csv"), "--what", "rup", "-q"} +
+                             a.port())
+                 .exitCode,
+             0);
+    for (int r = 1; r <= 40; ++r)
+        QCOMPARE(CliProcess::run(QStringList{"write", "wup", QString::number(r), "3"} + b.port())
+                     .exitCode,
+                 0);
+    const CliResult plan = CliProcess::run(QStringList{"diff", path("a.csv"), "--live", "--format",
+                                                       "csv", "--settings", "9600,N,8,1"} +
+                                           b.port());
+    const qsizetype differing = differingKeys(plan.out).size();
+    QVERIFY(differing > 20);
+    const qsizetype before = b.writes().size();
+    QProcess restore;
+    restore.start(CliProcess::executablePath(),
+                  QStringList{"restore", path("a.csv"), "--apply", "--settings", "9600,N,8,1", "-q",
+                              "--format", "csv"} +
+                      b.port());
+    QVERIFY(restore.waitForStarted());
+    const QDeadlineTimer deadline(60000);
+    while (b.writes().size() < before + 5 && !deadline.hasExpired())
+        QThread::msleep(20);
+    QVERIFY(b.writes().size() >= before + 5);
+    ::kill(pid_t(restore.processId()), SIGINT);
+    QVERIFY(restore.waitForFinished(30000));
+    QCOMPARE(restore.exitCode(), 2);
+    const QString err = QString::fromUtf8(restore.readAllStandardError());
+    QVERIFY2(err.startsWith(QStringLiteral("vq742-cli: station 1: restore stopped: interrupted; ")),
+             qPrintable(err));
+    const qsizetype interruptedAt = b.writes().size() - before;
+    QVERIFY2(interruptedAt < differing, qPrintable(err));
+    // Run again, it writes only what the interrupted run left: each register once in all.
+    const CliResult again = CliProcess::run(
+        QStringList{"restore", path("a.csv"), "--apply", "--settings", "9600,N,8,1", "-q"} +
+        b.port());
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+    QStringList written;
+    for (const QByteArray &frame : b.writes().mid(before))
+        written << requestText(frame);
+    QCOMPARE(written.size(), differing);
+    written.removeDuplicates();
+    QCOMPARE(written.size(), differing);
+#endif
 }
 
 void CliBackupEndToEndTest::severalStationsGetAFileEach()
