@@ -53,7 +53,7 @@ int runBackup(const CommandLine &line)
             return Console::fail(ExitCode::BadInput, QStringLiteral("--patterns: ") + why);
         patterns = *list;
     }
-    const std::optional<QList<int>> stations = stationsFrom(line, &error);
+    const std::optional<QList<int>> stations = stationsFrom(line, QStringLiteral("1"), &error);
     if (!stations)
         return Console::fail(ExitCode::BadInput, error);
     // Several stations: -o names a folder, one file per station.

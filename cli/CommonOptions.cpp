@@ -57,11 +57,12 @@ std::optional<LinkOptions> linkOptionsFrom(const CommandLine &line, QString *err
     return options;
 }
 
-std::optional<QList<int>> stationsFrom(const CommandLine &line, QString *error)
+std::optional<QList<int>> stationsFrom(const CommandLine &line, const QString &fallback,
+                                       QString *error)
 {
     QString why;
-    const std::optional<QList<int>> stations = parseNumberList(
-        line.value("station", QStringLiteral("1")), LowestStation, HighestStation, &why);
+    const std::optional<QList<int>> stations =
+        parseNumberList(line.value("station", fallback), LowestStation, HighestStation, &why);
     if (!stations)
         *error = QStringLiteral("--station: ") + why;
     return stations;

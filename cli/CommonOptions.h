@@ -12,8 +12,9 @@
 // The common options read into what the commands use; nothing, with the reason, for a value
 // that cannot be used.
 std::optional<LinkOptions> linkOptionsFrom(const CommandLine &line, QString *error);
-// --station: a list and ranges of 1 to 999, default 1.
-std::optional<QList<int>> stationsFrom(const CommandLine &line, QString *error);
+// --station: a list and ranges of 1 to 999; `fallback` when not given.
+std::optional<QList<int>> stationsFrom(const CommandLine &line, const QString &fallback,
+                                       QString *error);
 std::optional<OutputTable::Format> formatFrom(const CommandLine &line, QString *error);
 // A progress bar only on a terminal and without --quiet.
 bool progressShown(const CommandLine &line);

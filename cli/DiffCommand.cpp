@@ -47,5 +47,8 @@ int runDiff(const CommandLine &line)
                                      QStringLiteral("file"), QStringLiteral("live"))
                          .render(*format));
         return differences.isEmpty() ? ExitCode::Done : ExitCode::Differs;
-    });
+    },
+                          // The station the backup was made from, unless told otherwise.
+                          a->header.station ? QString::number(a->header.station)
+                                             : QStringLiteral("1"));
 }

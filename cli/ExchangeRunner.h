@@ -54,9 +54,7 @@ public:
 
     // The silence time-out and retries for the requests to come.
     void setTimeoutMs(int ms);
-    int timeoutMs() const { return m_timeoutMs; }
     void setRetries(int retries) { m_retries = retries; }
-    int retries() const { return m_retries; }
 
     // Requests sent so far, retries included.
     qint64 requestCount() const { return m_requestCount; }

@@ -184,5 +184,8 @@ int runRestore(const CommandLine &line)
                          .arg(client.station())
                          .arg(verified.size()));
         return ExitCode::Done;
-    });
+    },
+                          // The station the backup was made from, unless told otherwise.
+                          file->header.station ? QString::number(file->header.station)
+                                             : QStringLiteral("1"));
 }

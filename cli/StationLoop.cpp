@@ -10,13 +10,14 @@ int stationFailure(const StationClient &client, int exitCode, const QString &wha
                          QStringLiteral("station %1: %2").arg(client.station()).arg(what));
 }
 
-int forEachStation(const CommandLine &line, const StationWork &work)
+int forEachStation(const CommandLine &line, const StationWork &work,
+                   const QString &defaultStations)
 {
     QString error;
     const std::optional<LinkOptions> options = linkOptionsFrom(line, &error);
     if (!options)
         return Console::fail(ExitCode::BadInput, error);
-    const std::optional<QList<int>> stations = stationsFrom(line, &error);
+    const std::optional<QList<int>> stations = stationsFrom(line, defaultStations, &error);
     if (!stations)
         return Console::fail(ExitCode::BadInput, error);
     ExchangeRunner runner(*options);

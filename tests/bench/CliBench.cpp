@@ -81,63 +81,84 @@ QString seconds(double s)
     return QStringLiteral("%1 s").arg(s, 0, 'f', 2);
 }
 
-// A backup of one station: its time against the request bytes' wire time plus the measured
-// turnarounds, which hold the replies' paced wire time.
-void backupRow(BenchTable &table, const QString &firmware, int baud, const QString &patterns,
-               bool target)
+// One backup against the simulator at `pace` ("off" or a baud rate); its wall time and what
+// the simulator logged.
+struct BackupRun
+{
+    CliRun cli;
+    LineLog log;
+};
+
+BackupRun runBackup(const QString &firmware, const QString &pace, const QString &patterns)
 {
     QTemporaryDir folder;
-    const int port = 60 + (baud == Baud ? 0 : 1);
     const QString logPath = folder.filePath(QStringLiteral("sim.log"));
-    SimulatorProcess sim(folder.path(), port,
-                         {QStringLiteral("--pace"), QString::number(baud),
-                          QStringLiteral("--timing"), QStringLiteral("-v"),
-                          QStringLiteral("--firmware"), firmware});
+    SimulatorProcess sim(folder.path(), 60,
+                         {QStringLiteral("--pace"), pace, QStringLiteral("--timing"),
+                          QStringLiteral("-v"), QStringLiteral("--firmware"), firmware});
     sim.setErrorFile(logPath);
-    const QString name =
-        QStringLiteral("backup fw %1 at %2 baud%3")
-            .arg(firmware)
-            .arg(baud)
-            .arg(patterns.isEmpty() ? QString() : QStringLiteral(", patterns ") + patterns);
-    if (!sim.start()) {
-        table.fail(Section, name, QStringLiteral("no simulator"));
-        return;
-    }
+    BackupRun run;
+    if (!sim.start())
+        return run;
     QStringList arguments = {QStringLiteral("backup"),
                              QStringLiteral("-o"),
                              folder.filePath(QStringLiteral("backup.csv")),
                              QStringLiteral("--port"),
                              sim.linkPath(),
-                             QStringLiteral("--settings"),
-                             QStringLiteral("%1,N,8,1").arg(baud),
                              QStringLiteral("--format"),
                              QStringLiteral("csv"),
                              QStringLiteral("--quiet")};
+    if (pace != QLatin1String("off"))
+        arguments << QStringLiteral("--settings") << QStringLiteral("%1,N,8,1").arg(pace);
     if (!patterns.isEmpty())
         arguments << QStringLiteral("--patterns") << patterns;
-    const CliRun run = runCli(arguments);
+    run.cli = runCli(arguments);
     sim.stop();
-    const LineLog log = LineLog::read(logPath);
-    if (!run.ok || log.requests == 0) {
+    run.log = LineLog::read(logPath);
+    return run;
+}
+
+// A backup of one station against the line's limit: the wire time of all its requests and
+// replies plus the simulator's own turnaround. The turnaround is taken from the same backup
+// unpaced, since paced the simulator's logged turnaround holds most of its reply's wire time.
+void backupRow(BenchTable &table, const QString &firmware, int baud, const QString &patterns,
+               bool target)
+{
+    const QString name =
+        QStringLiteral("backup fw %1 at %2 baud%3")
+            .arg(firmware)
+            .arg(baud)
+            .arg(patterns.isEmpty() ? QString() : QStringLiteral(", patterns ") + patterns);
+    const BackupRun unpaced = runBackup(firmware, QStringLiteral("off"), patterns);
+    const BackupRun paced = runBackup(firmware, QString::number(baud), patterns);
+    if (!unpaced.cli.ok || !paced.cli.ok || paced.log.requests == 0 ||
+        paced.log.requests != unpaced.log.requests) {
         table.fail(Section, name, QStringLiteral("the backup failed"));
         return;
     }
-    // The CLI's own count: station,file,registers,exchanges,seconds.
-    const QStringList row = run.out.split(QStringLiteral("\r\n")).value(1).split(QLatin1Char(','));
-    const QString exchanges = row.value(3);
-    const double limit = LineLog::wireSeconds(log.requestBytes, baud) + log.turnaroundSeconds;
-    const double ratio = run.seconds / limit;
+    // The program's own count: station,file,registers,exchanges,seconds.
+    const QString exchanges =
+        paced.cli.out.split(QStringLiteral("\r\n")).value(1).split(QLatin1Char(',')).value(3);
+    const double requestWire = LineLog::wireSeconds(paced.log.requestBytes, baud);
+    const double replyWire = LineLog::wireSeconds(paced.log.replyBytes, baud);
+    const double turnaround = unpaced.log.turnaroundSeconds;
+    const double limit = requestWire + replyWire + turnaround;
+    const double ratio = paced.cli.seconds / limit;
+    // What the program and the pseudo-terminal add to each exchange beyond the paced reply and
+    // the simulator's work (requests are not paced on a pseudo-terminal).
+    const double overhead =
+        (paced.cli.seconds - replyWire - turnaround) / double(paced.log.requests);
     const QString reference =
-        QStringLiteral("%1 exchanges (%2 logged), %3 + %4 bytes; limit %5 = requests' wire %6 + "
-                       "turnarounds %7")
+        QStringLiteral("%1 exchanges (%2 logged); limit %3 = wire %4 (%5 + %6 bytes) + simulator "
+                       "%7; beyond the replies %8 an exchange")
             .arg(exchanges)
-            .arg(log.requests)
-            .arg(log.requestBytes)
-            .arg(log.replyBytes)
-            .arg(seconds(limit), seconds(LineLog::wireSeconds(log.requestBytes, baud)),
-                 seconds(log.turnaroundSeconds));
+            .arg(paced.log.requests)
+            .arg(seconds(limit), seconds(requestWire + replyWire))
+            .arg(paced.log.requestBytes)
+            .arg(paced.log.replyBytes)
+            .arg(seconds(turnaround), ms(overhead));
     const QString figure =
-        QStringLiteral("%1 (%2 x)").arg(seconds(run.seconds)).arg(ratio, 0, 'f', 4);
+        QStringLiteral("%1 (%2 x)").arg(seconds(paced.cli.seconds)).arg(ratio, 0, 'f', 4);
     if (target)
         table.add(Section, name, figure, reference, QStringLiteral("<= 1.05 x"), ratio <= 1.05);
     else
@@ -171,18 +192,21 @@ void scanRow(BenchTable &table, bool quick)
         table.fail(Section, name, QStringLiteral("found %1 stations, not 3").arg(found));
         return;
     }
-    // The simulator logs only the requests addressed to its stations.
-    const double limit = (last - 3) * ScanTimeoutSeconds +
-                         LineLog::wireSeconds(log.requestBytes, Baud) + log.turnaroundSeconds;
+    // The simulator logs every request and replies to its three stations: their exchanges are
+    // the requests' and replies' wire time and its turnaround (a WHO reply goes out in one slice
+    // of its pacing, so the turnaround holds little of its wire time).
+    const double answered =
+        LineLog::wireSeconds(log.requestBytes, Baud) * 3 / double(log.requests) +
+        LineLog::wireSeconds(log.replyBytes, Baud) + log.turnaroundSeconds;
+    const double limit = (last - 3) * ScanTimeoutSeconds + answered;
     const double ratio = run.seconds / limit;
-    table.add(
-        Section, name, QStringLiteral("%1 (%2 x)").arg(seconds(run.seconds)).arg(ratio, 0, 'f', 4),
-        QStringLiteral("limit %1 = %2 x 100 ms + %3 WHO exchanges %4")
-            .arg(seconds(limit))
-            .arg(last - 3)
-            .arg(log.requests)
-            .arg(seconds(LineLog::wireSeconds(log.requestBytes, Baud) + log.turnaroundSeconds)),
-        QStringLiteral("<= 1.05 x"), ratio <= 1.05);
+    table.add(Section, name,
+              QStringLiteral("%1 (%2 x)").arg(seconds(run.seconds)).arg(ratio, 0, 'f', 4),
+              QStringLiteral("limit %1 = %2 x 100 ms + 3 WHO exchanges %3")
+                  .arg(seconds(limit))
+                  .arg(last - 3)
+                  .arg(seconds(answered)),
+              QStringLiteral("<= 1.05 x"), ratio <= 1.05);
 }
 } // namespace
 

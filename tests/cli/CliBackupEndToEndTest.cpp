@@ -437,6 +437,10 @@ void CliBackupEndToEndTest::severalStationsGetAFileEach()
     QCOMPARE(QDir(path("fleet")).entryList(QDir::Files),
              (QStringList{"station-002.csv", "station-005.csv"}));
     QVERIFY(fileBytes(path("fleet/station-005.csv")).contains("meta,,,,station,,5\r\n"));
+    // Without --station, a file is compared with the station it was made from (1 is absent).
+    const CliResult diff = CliProcess::run(QStringList{"diff", path("fleet/station-005.csv"), "--live"} +
+                                           c.port());
+    QVERIFY2(diff.exitCode == 0, qPrintable(diff.err));
 }
 
 QTEST_GUILESS_MAIN(CliBackupEndToEndTest)
