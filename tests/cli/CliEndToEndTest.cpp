@@ -1,6 +1,10 @@
 #include "CliProcess.h"
 #include "SimulatorProcess.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +40,10 @@ private slots:
     void lineFaults_data();
     void lineFaults();
     void scanFindsExactlyTheStations();
+    void savesTheDisplayCapture();
+    void listsThePorts();
+    void progressOnlyOnATerminal_data();
+    void progressOnlyOnATerminal();
 
 private:
     bool startSimulator(const QStringList &arguments);
@@ -258,6 +266,79 @@ void CliEndToEndTest::scanFindsExactlyTheStations()
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     const QString who = QStringLiteral(",VQ742 TEMP/HUMI CONTROLLER F/W V1.81,1.81");
     QCOMPARE(csvRows(result.out), (QStringList{"1" + who, "17" + who, "999" + who}));
+}
+
+void CliEndToEndTest::savesTheDisplayCapture()
+{
+    QVERIFY(startSimulator({}));
+    const QString file = m_folder->filePath(QStringLiteral("screen.bmp"));
+    const CliResult result = CliProcess::run(QStringList{"read", "rcs", file} + link());
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QFile bitmap(file);
+    QVERIFY(bitmap.open(QIODevice::ReadOnly));
+    // 54 header bytes and 320 x 240 pixels of three bytes.
+    QCOMPARE(bitmap.size(), 54 + 3 * 320 * 240);
+    QCOMPARE(bitmap.read(2), QByteArray("BM"));
+}
+
+void CliEndToEndTest::listsThePorts()
+{
+    const CliResult result = CliProcess::run({"ports", "--format", "csv"});
+    QCOMPARE(result.exitCode, 0);
+    const QStringList rows = csvRows(result.out);
+    QVERIFY(!rows.isEmpty());
+    // Every one of COM1 to COM16 is said to lead somewhere, once.
+    for (int n = 1; n <= 16; ++n)
+        QCOMPARE(result.out.count(QRegularExpression(QStringLiteral("\\bCOM%1\\b").arg(n))), 1);
+}
+
+void CliEndToEndTest::progressOnlyOnATerminal_data()
+{
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<bool>("quiet");
+    QTest::addColumn<bool>("bar");
+    QTest::newRow("terminal") << true << false << true;
+    QTest::newRow("terminal, --quiet") << true << true << false;
+    QTest::newRow("not a terminal") << false << false << false;
+}
+
+void CliEndToEndTest::progressOnlyOnATerminal()
+{
+    QFETCH(bool, terminal);
+    QFETCH(bool, quiet);
+    QFETCH(bool, bar);
+    // script(1) gives the program a pseudo-terminal as its standard error, as a shell does.
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (terminal && script.isEmpty())
+        QSKIP("script (Debian package bsdutils) is not installed");
+    QVERIFY(startSimulator({}));
+    QStringList arguments = QStringList{"backup", "-o", m_folder->filePath(QStringLiteral("b.csv")),
+                                        "--patterns", "1-3"} +
+                            link();
+    if (quiet)
+        arguments << QStringLiteral("--quiet");
+    QString err;
+    if (terminal) {
+        QStringList quoted;
+        for (const QString &argument : QStringList{CliProcess::executablePath()} + arguments)
+            quoted << QLatin1Char('\'') + argument + QLatin1Char('\'');
+        QProcess process;
+        process.start(
+            script, {"-q", "-e", "-c", quoted.join(QLatin1Char(' ')) + " >/dev/null", "/dev/null"});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        err = QString::fromUtf8(process.readAllStandardOutput());
+    } else {
+        const CliResult result = CliProcess::run(arguments);
+        QCOMPARE(result.exitCode, 0);
+        err = result.err;
+    }
+    // "station 1 [####    ] 120/306  1234.5/s  0:00 left", redrawn in place.
+    const QRegularExpression line(
+        QStringLiteral("station 1 \\[[# ]{24}\\] \\d+/306  [0-9.]+/s  \\d+:\\d\\d left"));
+    QCOMPARE(line.match(err).hasMatch(), bar);
+    if (!bar)
+        QVERIFY2(err.isEmpty(), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(CliEndToEndTest)
