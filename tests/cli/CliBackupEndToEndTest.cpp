@@ -89,6 +89,7 @@ private slots:
     void interruptedRestoreResumes();
     void ctrlCStopsARestoreBetweenWrites();
     void severalStationsGetAFileEach();
+    void manyChangesGoInOneRequest();
 
 private:
     Controller start(int port, const QStringList &arguments);
@@ -438,9 +439,47 @@ void CliBackupEndToEndTest::severalStationsGetAFileEach()
              (QStringList{"station-002.csv", "station-005.csv"}));
     QVERIFY(fileBytes(path("fleet/station-005.csv")).contains("meta,,,,station,,5\r\n"));
     // Without --station, a file is compared with the station it was made from (1 is absent).
-    const CliResult diff = CliProcess::run(QStringList{"diff", path("fleet/station-005.csv"), "--live"} +
-                                           c.port());
+    const CliResult diff =
+        CliProcess::run(QStringList{"diff", path("fleet/station-005.csv"), "--live"} + c.port());
     QVERIFY2(diff.exitCode == 0, qPrintable(diff.err));
+}
+
+void CliBackupEndToEndTest::manyChangesGoInOneRequest()
+{
+    const Controller a = start(44, {});
+    const Controller b = start(45, {});
+    const QStringList quiet{"-q", "--format", "csv"};
+    QCOMPARE(CliProcess::run(QStringList{"backup", "-o", path("a.csv"), "--what", "rpd,rsd",
+                                         "--patterns", "8"} +
+                             a.port() + quiet)
+                 .exitCode,
+             0);
+    // Six registers of a pattern and three of a segment: one whole write is shorter than single
+    // ones; two registers of another segment are not.
+    QList<QStringList> changes;
+    for (const char *reg : {"1", "2", "3", "4", "5", "10"})
+        changes << QStringList{"wpd", "8", reg, "77"};
+    for (const char *reg : {"3", "4", "5"})
+        changes << QStringList{"wsd", "8", "2", reg, "2"};
+    for (const char *reg : {"3", "4"})
+        changes << QStringList{"wsd", "8", "3", reg, "2"};
+    for (const QStringList &change : changes)
+        QCOMPARE(CliProcess::run(QStringList{"write"} + change + b.port()).exitCode, 0);
+    const qsizetype before = b.writes().size();
+    const CliResult restore =
+        CliProcess::run(QStringList{"restore", path("a.csv"), "--apply"} + b.port() + quiet);
+    QVERIFY2(restore.exitCode == 0, qPrintable(restore.err));
+    // Letters and address fields; register 0000 is the whole pattern or segment.
+    QStringList written;
+    for (const QByteArray &frame : b.writes().mid(before)) {
+        const int fields = frame.mid(4, 3) == "WPD" ? 2 : 3;
+        written << QString::fromLatin1(frame.mid(4, 3) + frame.mid(7, 5 * fields));
+    }
+    QCOMPARE(written, (QStringList{"WPD,0008,0000", "WSD,0008,0002,0000", "WSD,0008,0003,0003",
+                                   "WSD,0008,0003,0004"}));
+    QCOMPARE(
+        CliProcess::run(QStringList{"diff", path("a.csv"), "--live"} + b.port() + quiet).exitCode,
+        0);
 }
 
 QTEST_GUILESS_MAIN(CliBackupEndToEndTest)
