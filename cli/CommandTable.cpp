@@ -6,7 +6,9 @@
 
 namespace {
 constexpr CliOption CommonOptions[] = {
-    {"port", 0, "PORT", "COMn (mapped as the program maps it) or a device path; default COM1"},
+    {"port", 0, "PORT",
+     "COMn or a device path; default COM1. COMn is the link COMn in ~/.config/vq742, else "
+     "beside the program, else /dev/ttyS{n-1}"},
     {"settings", 0, "SETTINGS", "line settings, default 115200,N,8,1"},
     {"station", 0, "LIST", "station, or stations such as 1,4,10-20 (1 to 999); default 1"},
     {"timeout", 0, "MS", "silence that ends a request without reply, default 1000"},

@@ -34,21 +34,22 @@ int runDiff(const CommandLine &line)
                          .render(*format));
         return differences.isEmpty() ? ExitCode::Done : ExitCode::Differs;
     }
-    return forEachStation(line, [&](StationClient &client, const Identification &id) {
-        RegisterBlock failed{RegisterKind::Rrp};
-        const std::optional<Backup> controller =
-            readLive(client, id, blocksOf(*a), progressShown(line), &failed);
-        if (!controller)
-            return stationFailure(
-                client, ExitCode::LineFault,
-                QStringLiteral("diff: %1: %2").arg(blockText(failed), client.runner().errorText()));
-        const QList<RowDifference> differences = backupDifferences(*a, *controller);
-        Console::out(differenceTable(differences, a->header, controller->header,
-                                     QStringLiteral("file"), QStringLiteral("live"))
-                         .render(*format));
-        return differences.isEmpty() ? ExitCode::Done : ExitCode::Differs;
-    },
-                          // The station the backup was made from, unless told otherwise.
-                          a->header.station ? QString::number(a->header.station)
-                                             : QStringLiteral("1"));
+    return forEachStation(
+        line,
+        [&](StationClient &client, const Identification &id) {
+            RegisterBlock failed{RegisterKind::Rrp};
+            const std::optional<Backup> controller =
+                readLive(client, id, blocksOf(*a), progressShown(line), &failed);
+            if (!controller)
+                return stationFailure(client, ExitCode::LineFault,
+                                      QStringLiteral("diff: %1: %2")
+                                          .arg(blockText(failed), client.runner().errorText()));
+            const QList<RowDifference> differences = backupDifferences(*a, *controller);
+            Console::out(differenceTable(differences, a->header, controller->header,
+                                         QStringLiteral("file"), QStringLiteral("live"))
+                             .render(*format));
+            return differences.isEmpty() ? ExitCode::Done : ExitCode::Differs;
+        },
+        // The station the backup was made from, unless told otherwise.
+        a->header.station ? QString::number(a->header.station) : QStringLiteral("1"));
 }

@@ -49,12 +49,11 @@ int runPorts(const CommandLine &line)
         return names.join(QLatin1Char(' '));
     };
     QStringList listed;
-    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts()) {
-        const QFileInfo info(port.systemLocation());
-        const QString target = info.exists() ? info.canonicalFilePath() : port.systemLocation();
+    for (const PortAdapter &port : knownAdapters()) {
+        const QFileInfo info(port.systemLocation);
+        const QString target = info.exists() ? info.canonicalFilePath() : port.systemLocation;
         listed << target;
-        table.addRow(
-            {port.systemLocation(), port.description(), port.serialNumber(), comsOf(target)});
+        table.addRow({port.systemLocation, port.description, port.serialNumber, comsOf(target)});
     }
     // COMn that lead elsewhere: a simulator's pseudo-terminal, or a device that is missing.
     for (const QString &target : comOrder) {

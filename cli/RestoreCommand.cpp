@@ -103,89 +103,91 @@ int runRestore(const CommandLine &line)
     file->rows.removeIf([](const BackupRow &row) { return row.key.kind == RegisterKind::Rrp; });
     const bool apply = line.isSet("apply");
 
-    return forEachStation(line, [&](StationClient &client, const Identification &id) {
-        if (!sameRegisterMap(file->header.firmware, id.firmware))
-            return stationFailure(
-                client, ExitCode::BadInput,
-                QStringLiteral("%1 was made under %2, the controller has %3: another register "
-                               "map; nothing written")
-                    .arg(path, limitsText(file->header.firmwareText, file->header.limits()),
-                         limitsText(id.firmwareText, client.limits())));
-        const QList<RegisterBlock> blocks = blocksOf(*file);
-        RegisterBlock failed{RegisterKind::Rrp};
-        // The controller's values first, so that only what differs is written.
-        std::optional<Backup> controller =
-            readLive(client, id, blocks, progressShown(line), &failed);
-        if (!controller)
-            return stationFailure(client, ExitCode::LineFault,
-                                  QStringLiteral("restore: %1: %2; nothing written")
-                                      .arg(blockText(failed), client.runner().errorText()));
-        const QList<RowDifference> differences = backupDifferences(*controller, *file);
-        Console::out(differenceTable(differences, controller->header, file->header,
-                                     QStringLiteral("live"), QStringLiteral("file"))
-                         .render(*format));
-        if (!apply || differences.isEmpty())
-            return ExitCode::Done;
-
-        // Per block: what the controller holds and what is to be written.
-        QMap<RegisterBlock, QList<BackupRow>> wanted;
-        for (const RowDifference &d : differences) {
-            if (d.b)
-                wanted[d.key.block()].append(*d.b);
-        }
-        QMap<RegisterBlock, BlockValues> live;
-        for (const BackupRow &row : controller->rows) {
-            BlockValues &values = live[row.key.block()];
-            if (row.key.kind == RegisterKind::Rtd)
-                values.texts << row.text;
-            else
-                values.words << row.raw;
-        }
-        QList<RegisterKey> verified;
-        QStringList mismatched;
-        qsizetype toWrite = 0;
-        for (const QList<BackupRow> &rows : std::as_const(wanted))
-            toWrite += rows.size();
-        ProgressBar bar(QStringLiteral("restore %1").arg(client.station()), wanted.size(),
-                        progressShown(line));
-        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-            if (restoreBlock(client, it.key(), live.value(it.key()), it.value(), &verified,
-                             &mismatched) == BlockOutcome::Stopped) {
-                QStringList remaining;
-                for (auto rest = it; rest != wanted.cend(); ++rest) {
-                    for (const BackupRow &row : rest.value()) {
-                        if (!verified.contains(row.key) && remaining.size() < NamedRemaining)
-                            remaining << keyText(row.key);
-                    }
-                }
-                const qsizetype remainingCount = toWrite - verified.size();
-                if (remainingCount > NamedRemaining)
-                    remaining << QStringLiteral("and %1 more").arg(remainingCount - NamedRemaining);
+    return forEachStation(
+        line,
+        [&](StationClient &client, const Identification &id) {
+            if (!sameRegisterMap(file->header.firmware, id.firmware))
+                return stationFailure(
+                    client, ExitCode::BadInput,
+                    QStringLiteral("%1 was made under %2, the controller has %3: another register "
+                                   "map; nothing written")
+                        .arg(path, limitsText(file->header.firmwareText, file->header.limits()),
+                             limitsText(id.firmwareText, client.limits())));
+            const QList<RegisterBlock> blocks = blocksOf(*file);
+            RegisterBlock failed{RegisterKind::Rrp};
+            // The controller's values first, so that only what differs is written.
+            std::optional<Backup> controller =
+                readLive(client, id, blocks, progressShown(line), &failed);
+            if (!controller)
                 return stationFailure(client, ExitCode::LineFault,
-                                      QStringLiteral("restore stopped: %1; %2 of %3 registers "
-                                                     "written and verified, %4 remain: %5")
-                                          .arg(client.runner().errorText())
-                                          .arg(verified.size())
-                                          .arg(toWrite)
-                                          .arg(remainingCount)
-                                          .arg(remaining.join(QStringLiteral(", "))));
+                                      QStringLiteral("restore: %1: %2; nothing written")
+                                          .arg(blockText(failed), client.runner().errorText()));
+            const QList<RowDifference> differences = backupDifferences(*controller, *file);
+            Console::out(differenceTable(differences, controller->header, file->header,
+                                         QStringLiteral("live"), QStringLiteral("file"))
+                             .render(*format));
+            if (!apply || differences.isEmpty())
+                return ExitCode::Done;
+
+            // Per block: what the controller holds and what is to be written.
+            QMap<RegisterBlock, QList<BackupRow>> wanted;
+            for (const RowDifference &d : differences) {
+                if (d.b)
+                    wanted[d.key.block()].append(*d.b);
             }
-            bar.advance();
-        }
-        if (!mismatched.isEmpty())
-            return stationFailure(
-                client, ExitCode::Differs,
-                QStringLiteral("restore: %1 registers read back other than "
-                               "written: %2")
-                    .arg(mismatched.size())
-                    .arg(mismatched.first(qMin<qsizetype>(NamedRemaining, mismatched.size()))
-                             .join(QStringLiteral(", "))));
-        Console::err(QStringLiteral("station %1: %2 registers written and verified\n")
-                         .arg(client.station())
-                         .arg(verified.size()));
-        return ExitCode::Done;
-    },
-                          // The station the backup was made from, unless told otherwise.
-                          file->header.station ? QString::number(file->header.station)
-                                             : QStringLiteral("1"));
+            QMap<RegisterBlock, BlockValues> live;
+            for (const BackupRow &row : controller->rows) {
+                BlockValues &values = live[row.key.block()];
+                if (row.key.kind == RegisterKind::Rtd)
+                    values.texts << row.text;
+                else
+                    values.words << row.raw;
+            }
+            QList<RegisterKey> verified;
+            QStringList mismatched;
+            qsizetype toWrite = 0;
+            for (const QList<BackupRow> &rows : std::as_const(wanted))
+                toWrite += rows.size();
+            ProgressBar bar(QStringLiteral("restore %1").arg(client.station()), wanted.size(),
+                            progressShown(line));
+            for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+                if (restoreBlock(client, it.key(), live.value(it.key()), it.value(), &verified,
+                                 &mismatched) == BlockOutcome::Stopped) {
+                    QStringList remaining;
+                    for (auto rest = it; rest != wanted.cend(); ++rest) {
+                        for (const BackupRow &row : rest.value()) {
+                            if (!verified.contains(row.key) && remaining.size() < NamedRemaining)
+                                remaining << keyText(row.key);
+                        }
+                    }
+                    const qsizetype remainingCount = toWrite - verified.size();
+                    if (remainingCount > NamedRemaining)
+                        remaining
+                            << QStringLiteral("and %1 more").arg(remainingCount - NamedRemaining);
+                    return stationFailure(client, ExitCode::LineFault,
+                                          QStringLiteral("restore stopped: %1; %2 of %3 registers "
+                                                         "written and verified, %4 remain: %5")
+                                              .arg(client.runner().errorText())
+                                              .arg(verified.size())
+                                              .arg(toWrite)
+                                              .arg(remainingCount)
+                                              .arg(remaining.join(QStringLiteral(", "))));
+                }
+                bar.advance();
+            }
+            if (!mismatched.isEmpty())
+                return stationFailure(
+                    client, ExitCode::Differs,
+                    QStringLiteral("restore: %1 registers read back other than "
+                                   "written: %2")
+                        .arg(mismatched.size())
+                        .arg(mismatched.first(qMin<qsizetype>(NamedRemaining, mismatched.size()))
+                                 .join(QStringLiteral(", "))));
+            Console::err(QStringLiteral("station %1: %2 registers written and verified\n")
+                             .arg(client.station())
+                             .arg(verified.size()));
+            return ExitCode::Done;
+        },
+        // The station the backup was made from, unless told otherwise.
+        file->header.station ? QString::number(file->header.station) : QStringLiteral("1"));
 }

@@ -10,8 +10,7 @@ int stationFailure(const StationClient &client, int exitCode, const QString &wha
                          QStringLiteral("station %1: %2").arg(client.station()).arg(what));
 }
 
-int forEachStation(const CommandLine &line, const StationWork &work,
-                   const QString &defaultStations)
+int forEachStation(const CommandLine &line, const StationWork &work, const QString &defaultStations)
 {
     QString error;
     const std::optional<LinkOptions> options = linkOptionsFrom(line, &error);
