@@ -1,9 +1,9 @@
-#include "CliProcess.h"
-#include "SimulatorProcess.h"
+#include "CliSimulators.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,54 +16,22 @@
 #endif
 
 namespace {
-// One simulator with its request log.
-struct Controller
-{
-    std::shared_ptr<SimulatorProcess> sim;
-    QString log;
-    QStringList port() const { return {QStringLiteral("--port"), sim->linkPath()}; }
-    QList<QByteArray> writes() const { return CliProcess::simulatorWrites(log); }
-};
-
+using Controller = CliSimulators::Controller;
 QByteArray fileBytes(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return CliSimulators::fileBytes(path);
 }
-
-// A backup's register rows, header rows left out: the date and port may differ.
 QList<QByteArray> registerRows(const QString &path)
 {
-    QList<QByteArray> rows;
-    for (const QByteArray &line : fileBytes(path).split('\n')) {
-        if (!line.isEmpty() && !line.startsWith("meta,"))
-            rows << line;
-    }
-    return rows;
+    return CliSimulators::registerRows(path);
 }
-
-// "kind,pattern,segment,register" of each CSV row a diff or restore printed.
 QStringList differingKeys(const QString &out)
 {
-    QStringList keys;
-    const QStringList lines = out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    for (qsizetype i = 1; i < lines.size(); ++i)
-        keys << lines[i].section(QLatin1Char(','), 0, 3);
-    return keys;
+    return CliSimulators::differingKeys(out);
 }
-
-// Run parameters are the run's state, not configuration: the run time counts while the
-// chamber runs, so two backups of one controller differ there.
-template <typename List> List withoutRunParameters(List rows)
-{
-    rows.removeIf([](const auto &row) { return row.startsWith("rrp,"); });
-    return rows;
-}
-
-// The letters and first address field of a logged request, e.g. "WUP,0003".
 QString requestText(const QByteArray &frame)
 {
-    return QString::fromLatin1(frame.mid(4, 3) + frame.mid(7, 5));
+    return CliSimulators::requestText(frame);
 }
 } // namespace
 
@@ -77,8 +45,6 @@ class CliBackupEndToEndTest : public QObject
 private slots:
     void init();
     void cleanup();
-    void roundTripIsExact_data();
-    void roundTripIsExact();
     void runParametersAreNeverWritten();
     void badFileWritesNothing_data();
     void badFileWritesNothing();
@@ -92,91 +58,24 @@ private slots:
     void manyChangesGoInOneRequest();
 
 private:
-    Controller start(int port, const QStringList &arguments);
-    QString path(const QString &name) const { return m_folder->filePath(name); }
+    Controller start(int port, const QStringList &arguments)
+    {
+        return m_sims->start(port, arguments);
+    }
+    QString path(const QString &name) const { return m_sims->path(name); }
 
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QList<Controller> m_controllers;
+    std::unique_ptr<CliSimulators> m_sims;
 };
 
 void CliBackupEndToEndTest::init()
 {
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
+    m_sims = std::make_unique<CliSimulators>();
+    QVERIFY(m_sims->isValid());
 }
 
 void CliBackupEndToEndTest::cleanup()
 {
-    m_controllers.clear();
-    m_folder.reset();
-}
-
-Controller CliBackupEndToEndTest::start(int port, const QStringList &arguments)
-{
-    Controller c;
-    c.sim = std::make_shared<SimulatorProcess>(m_folder->path(), port,
-                                               QStringList{"--pace", "off", "-v"} + arguments);
-    c.log = path(QStringLiteral("sim%1.log").arg(port));
-    c.sim->setErrorFile(c.log);
-    if (!c.sim->start())
-        QTest::qFail("the simulator did not start", __FILE__, __LINE__);
-    m_controllers.append(c);
-    return c;
-}
-
-void CliBackupEndToEndTest::roundTripIsExact_data()
-{
-    QTest::addColumn<QString>("firmware");
-    QTest::newRow("2.20: 100 patterns") << "2.20";
-    QTest::newRow("1.60: 300 patterns") << "1.60";
-}
-
-void CliBackupEndToEndTest::roundTripIsExact()
-{
-    QFETCH(QString, firmware);
-    const Controller a = start(31, {"--firmware", firmware});
-    const Controller b = start(32, {"--firmware", firmware});
-    const QStringList csv{"--format", "csv", "-q"};
-
-    QCOMPARE(CliProcess::run(QStringList{"backup", "-o", path("a.csv")} + a.port() + csv).exitCode,
-             0);
-    // The other chamber's set-up differs in a register of every kind.
-    const QList<QStringList> changes = {{"wup", "3", "7"},
-                                        {"wpd", "7", "2", "3.5"},
-                                        {"wsd", "5", "9", "1", "-12.25"},
-                                        {"wtd", "12", "CHANGED"}};
-    for (const QStringList &change : changes)
-        QCOMPARE(CliProcess::run(QStringList{"write"} + change + b.port()).exitCode, 0);
-
-    const CliResult diff =
-        CliProcess::run(QStringList{"diff", path("a.csv"), "--live"} + b.port() + csv);
-    QCOMPARE(diff.exitCode, 3);
-    QCOMPARE(withoutRunParameters(differingKeys(diff.out)),
-             (QStringList{"rup,,,3", "rpd,7,,2", "rsd,5,9,1", "rtd,,,12"}));
-
-    const qsizetype writesBefore = b.writes().size();
-    const CliResult restore =
-        CliProcess::run(QStringList{"restore", path("a.csv"), "--apply"} + b.port() + csv);
-    QVERIFY2(restore.exitCode == 0, qPrintable(restore.err));
-    QCOMPARE(restore.err, QStringLiteral("station 1: 4 registers written and verified\n"));
-    // Only what differed was written, one request each.
-    QStringList written;
-    for (const QByteArray &frame : b.writes().mid(writesBefore))
-        written << requestText(frame);
-    QCOMPARE(written, (QStringList{"WUP,0003", "WPD,0007", "WSD,0005", "WTD,0012"}));
-
-    QCOMPARE(CliProcess::run(QStringList{"backup", "-o", path("b.csv")} + b.port() + csv).exitCode,
-             0);
-    const CliResult again =
-        CliProcess::run({"diff", path("a.csv"), path("b.csv"), "--format", "csv"});
-    QVERIFY(withoutRunParameters(differingKeys(again.out)).isEmpty());
-    const QList<QByteArray> rowsA = registerRows(path("a.csv"));
-    QCOMPARE(withoutRunParameters(registerRows(path("b.csv"))), withoutRunParameters(rowsA));
-    // Every register of every pattern and segment up to the firmware's limit.
-    const int patterns = firmware == QLatin1String("2.20") ? 100 : 300;
-    QCOMPARE(rowsA.count(), 1 + (firmware == QLatin1String("2.20") ? 13 + 512 : 16 + 392) +
-                                patterns * 81 + patterns * 100 * 29 + patterns + 11);
-    QVERIFY(a.writes().isEmpty());
+    m_sims.reset();
 }
 
 void CliBackupEndToEndTest::runParametersAreNeverWritten()
@@ -324,7 +223,8 @@ void CliBackupEndToEndTest::failedBackupLeavesNoFile()
                                         "reply within 100 ms; no file written\n"));
     QCOMPARE(fileBytes(path("old.csv")), QByteArray("the earlier backup\n"));
     // No temporary file left beside it either.
-    QCOMPARE(QDir(m_folder->path()).entryList({"old.csv*"}, QDir::Files), QStringList{"old.csv"});
+    QCOMPARE(QFileInfo(path("old.csv")).dir().entryList({"old.csv*"}, QDir::Files),
+             QStringList{"old.csv"});
 }
 
 void CliBackupEndToEndTest::interruptedRestoreResumes()
