@@ -51,24 +51,26 @@ void ExchangeRunner::setTimeoutMs(int ms)
 }
 
 std::optional<QByteArray> ExchangeRunner::fixedLength(const QByteArray &frame, int replyLength,
-                                                      const Accept &accept)
+                                                      int echoedAddresses)
 {
-    return run(Kind::Fixed, frame, replyLength, accept, {});
+    return run(Kind::Fixed, frame, replyLength, echoedAddresses,
+               [](const QByteArray &) { return true; }, {});
 }
 
 std::optional<QByteArray> ExchangeRunner::assembled(const QByteArray &frame, const Accept &accept)
 {
-    return run(Kind::Assembled, frame, 0, accept, {});
+    return run(Kind::Assembled, frame, 0, 0, accept, {});
 }
 
 std::optional<QByteArray> ExchangeRunner::counted(const QByteArray &frame, qint32 total,
                                                   const Accept &accept, const Progress &progress)
 {
-    return run(Kind::Counted, frame, total, accept, progress);
+    return run(Kind::Counted, frame, total, 0, accept, progress);
 }
 
 std::optional<QByteArray> ExchangeRunner::run(Kind kind, const QByteArray &frame, int length,
-                                              const Accept &accept, const Progress &progress)
+                                              int echoes, const Accept &accept,
+                                              const Progress &progress)
 {
     bool heardAny = false;
     for (int attempt = 0; attempt <= m_retries; ++attempt) {
@@ -83,7 +85,7 @@ std::optional<QByteArray> ExchangeRunner::run(Kind kind, const QByteArray &frame
                           .arg(m_options.portLabel(), m_port ? m_port->errorString() : QString());
             return std::nullopt;
         }
-        const std::optional<QByteArray> reply = once(kind, frame, length, progress);
+        const std::optional<QByteArray> reply = once(kind, frame, length, echoes, progress);
         heardAny = heardAny || m_heard;
         if (reply && accept(*reply)) {
             m_heard = true;
@@ -102,7 +104,7 @@ std::optional<QByteArray> ExchangeRunner::run(Kind kind, const QByteArray &frame
 }
 
 std::optional<QByteArray> ExchangeRunner::once(Kind kind, const QByteArray &frame, int length,
-                                               const Progress &progress)
+                                               int echoes, const Progress &progress)
 {
     QEventLoop loop;
     std::optional<QByteArray> reply;
@@ -128,7 +130,7 @@ std::optional<QByteArray> ExchangeRunner::once(Kind kind, const QByteArray &fram
     bool sent = false;
     switch (kind) {
     case Kind::Fixed:
-        sent = m_exchange->sendFixedLength(frame, length);
+        sent = m_exchange->sendFixedLength(frame, length, echoes);
         break;
     case Kind::Assembled:
         sent = m_exchange->sendAssembled(frame);

@@ -43,9 +43,10 @@ public:
     // Opens the port from the factory; false with errorText() saying which port and why.
     bool open();
 
-    // A reply of a known length (every register read and write).
+    // A reply of a known length (every register read and write), which the exchange takes only
+    // whole: ETX CR LF at its length and the `echoedAddresses` address fields echoed.
     std::optional<QByteArray> fixedLength(const QByteArray &frame, int replyLength,
-                                          const Accept &accept);
+                                          int echoedAddresses);
     // A reply that ends at its LF (the identification).
     std::optional<QByteArray> assembled(const QByteArray &frame, const Accept &accept);
     // A reply of exactly `total` bytes put together chunk by chunk (the display capture).
@@ -70,9 +71,9 @@ public:
 
 private:
     enum class Kind { Fixed, Assembled, Counted };
-    std::optional<QByteArray> run(Kind kind, const QByteArray &frame, int length,
+    std::optional<QByteArray> run(Kind kind, const QByteArray &frame, int length, int echoes,
                                   const Accept &accept, const Progress &progress);
-    std::optional<QByteArray> once(Kind kind, const QByteArray &frame, int length,
+    std::optional<QByteArray> once(Kind kind, const QByteArray &frame, int length, int echoes,
                                    const Progress &progress);
 
     LinkOptions m_options;

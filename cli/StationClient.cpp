@@ -14,7 +14,6 @@
 #include "userparams/UserParamFrames.h"
 
 namespace {
-constexpr int AddressWidth = 4;
 
 const RegisterCommand &readCommand(RegisterKind kind)
 {
@@ -85,24 +84,6 @@ int readReplyLength(const RegisterBlock &block, int registerNumber, int register
                                   (registerNumber == AllRegisters ? registerCount : 1));
 }
 
-// A reply is taken only whole: ETX CR LF where its length puts them, and the pattern, segment
-// and register it echoes those asked.
-bool wholeReplyFor(const RegisterCommand &command, const QByteArray &reply, int length,
-                   const QList<int> &addresses)
-{
-    if (reply.size() < length || commandEcho(reply) != QByteArrayView(command.letters, 3))
-        return false;
-    if (reply.at(length - 3) != Frame::ETX || reply.at(length - 2) != Frame::CR ||
-        reply.at(length - 1) != Frame::LF)
-        return false;
-    for (int i = 0; i < addresses.size(); ++i) {
-        if (numberFieldAt(reply, RegisterCommand::addressEchoOffset(i), AddressWidth) !=
-            addresses[i])
-            return false;
-    }
-    return true;
-}
-
 QList<int> addressesOf(const RegisterBlock &block, int registerNumber)
 {
     switch (block.kind) {
@@ -143,8 +124,7 @@ std::optional<BlockValues> StationClient::readBlock(const RegisterBlock &block)
     const RegisterCommand &command = readCommand(block.kind);
     const QList<int> addresses = addressesOf(block, AllRegisters);
     const std::optional<QByteArray> reply = m_runner.fixedLength(
-        readRequest(m_station, block, AllRegisters), length,
-        [&](const QByteArray &r) { return wholeReplyFor(command, r, length, addresses); });
+        readRequest(m_station, block, AllRegisters), length, int(addresses.size()));
     if (!reply)
         return std::nullopt;
     BlockValues values;
@@ -163,8 +143,7 @@ std::optional<BlockValues> StationClient::readOne(const RegisterBlock &block, in
     const RegisterCommand &command = readCommand(block.kind);
     const QList<int> addresses = addressesOf(block, registerNumber);
     const std::optional<QByteArray> reply = m_runner.fixedLength(
-        readRequest(m_station, block, registerNumber), length,
-        [&](const QByteArray &r) { return wholeReplyFor(command, r, length, addresses); });
+        readRequest(m_station, block, registerNumber), length, int(addresses.size()));
     if (!reply)
         return std::nullopt;
     BlockValues values;
@@ -198,11 +177,7 @@ bool StationClient::writeWord(const RegisterBlock &block, int registerNumber, qu
     const RegisterCommand &command = writeCommand(block.kind);
     const int length = command.writeAckLength();
     const QList<int> addresses = addressesOf(block, registerNumber);
-    return m_runner
-        .fixedLength(
-            request, length,
-            [&](const QByteArray &r) { return wholeReplyFor(command, r, length, addresses); })
-        .has_value();
+    return m_runner.fixedLength(request, length, int(addresses.size())).has_value();
 }
 
 bool StationClient::writeText(int registerNumber, const TextField &text)
@@ -211,12 +186,7 @@ bool StationClient::writeText(int registerNumber, const TextField &text)
     if (!request)
         return false;
     const QList<int> addresses = {registerNumber};
-    return m_runner
-        .fixedLength(*request, WtdReplyLength,
-                     [&](const QByteArray &r) {
-                         return wholeReplyFor(WtdCommand, r, WtdReplyLength, addresses);
-                     })
-        .has_value();
+    return m_runner.fixedLength(*request, WtdReplyLength, int(addresses.size())).has_value();
 }
 
 bool StationClient::writeWholeBlock(const RegisterBlock &block, const QList<quint16> &words)
@@ -231,20 +201,13 @@ bool StationClient::writeWholeBlock(const RegisterBlock &block, const QList<quin
     const RegisterCommand &command = writeCommand(block.kind);
     const int length = command.writeAckLength();
     const QList<int> addresses = addressesOf(block, AllRegisters);
-    return m_runner
-        .fixedLength(
-            request, length,
-            [&](const QByteArray &r) { return wholeReplyFor(command, r, length, addresses); })
-        .has_value();
+    return m_runner.fixedLength(request, length, int(addresses.size())).has_value();
 }
 
 std::optional<QByteArray> StationClient::readCurrentValues()
 {
     const int length = rcvReplyLength(m_firmware);
-    return m_runner.fixedLength(buildRcvRequest(m_station), length, [&](const QByteArray &r) {
-        return r.size() >= length && commandEcho(r) == QByteArrayView("RCV") &&
-               r.at(length - 1) == Frame::LF;
-    });
+    return m_runner.fixedLength(buildRcvRequest(m_station), length, 0);
 }
 
 std::optional<QByteArray> StationClient::readCapture(const ExchangeRunner::Progress &progress)
