@@ -105,8 +105,11 @@ bool Exchange::mayBeOwnReply(QByteArrayView head) const
     if (head.isEmpty() || head.front() != Frame::STX || m_request.size() < OwnHeaderLength)
         return false;
     const qsizetype known = std::min(head.size(), OwnHeaderLength);
+    // A head that stops before a field cannot contradict it.
     const auto matches = [&](qsizetype from, QByteArrayView expected) {
-        const qsizetype n = std::clamp(known - from, qsizetype(0), expected.size());
+        if (known <= from)
+            return true;
+        const qsizetype n = std::min(known - from, expected.size());
         return head.sliced(from, n) == expected.first(n);
     };
     return matches(1, QByteArrayView(m_request).sliced(1, 3)) &&

@@ -31,6 +31,8 @@ private slots:
     void lostPortEndsTheWaitWithoutATimeout();
     void foreignPartialArrivalsDoNotRearm_data();
     void foreignPartialArrivalsDoNotRearm();
+    void shortHeadOfOwnReplyRearms_data();
+    void shortHeadOfOwnReplyRearms();
     void bytesWhileNoRequestWaitsAreDropped();
     void replyPastItsCeilingEndsTheRequestOnce_data();
     void replyPastItsCeilingEndsTheRequestOnce();
@@ -119,6 +121,26 @@ void ExchangeTest::foreignPartialArrivalsDoNotRearm()
     QTRY_VERIFY(m_exchange->responseTimer().remainingTime() < 700);
     m_port->deliver(bytes);
     QVERIFY(m_exchange->responseTimer().remainingTime() < 700);
+}
+
+void ExchangeTest::shortHeadOfOwnReplyRearms_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    // Heads that stop before the command letters, or inside the station digits.
+    QTest::newRow("STX alone") << QByteArray("\x02");
+    QTest::newRow("STX and two digits") << QByteArray("\x02"
+                                                      "00");
+    QTest::newRow("STX and the station") << QByteArray("\x02"
+                                                       "001");
+}
+
+void ExchangeTest::shortHeadOfOwnReplyRearms()
+{
+    QFETCH(QByteArray, head);
+    m_exchange->sendFixedLength(buildRequestFrame(1, "RUP", {digitField(0, 4)}), 1043, 1);
+    QTRY_VERIFY(m_exchange->responseTimer().remainingTime() < 700);
+    m_port->deliver(head);
+    QVERIFY(m_exchange->responseTimer().remainingTime() > 900);
 }
 
 void ExchangeTest::silenceEndsInExactlyOneTimeout()
