@@ -90,7 +90,10 @@ void CliBackupEndToEndTest::runParametersAreNeverWritten()
     const CliResult diff =
         CliProcess::run(QStringList{"diff", path("a.csv"), "--live"} + c.port() + csv);
     QCOMPARE(diff.exitCode, 3);
-    QCOMPARE(differingKeys(diff.out), QStringList{"rrp,,,12"});
+    // The target set-point, and perhaps the running one ramping toward it, differ; nothing else.
+    const QStringList keys = differingKeys(diff.out);
+    QVERIFY2(keys.contains(QStringLiteral("rrp,,,12")), qPrintable(keys.join(' ')));
+    QCOMPARE(CliSimulators::withoutRunParameters(keys), QStringList());
     const CliResult restore =
         CliProcess::run(QStringList{"restore", path("a.csv"), "--apply"} + c.port() + csv);
     QCOMPARE(restore.exitCode, 0);
