@@ -38,6 +38,25 @@ constexpr CliOption RestoreOptions[] = {
     {"apply", 0, nullptr, "write what differs; without it only show it"},
 };
 
+constexpr CliOption LogOptions[] = {
+    {"interval", 0, "DURATION", "from the start of one poll to the next, default 1s"},
+    {"duration", 0, "DURATION", "stop after this long, e.g. 72h or 3d; default until Ctrl+C"},
+    {"output", 'o', "FILE", "the CSV file the rows are appended to (never truncated)"},
+    {"plot", 0, "FILE", "redraw the run into this .png or .svg every minute"},
+    {"mqtt", 0, "URL", "also publish each row to this broker: mqtt://HOST[:PORT], mqtts://..."},
+    {"topic", 0, "TOPIC", "messages go to TOPIC/<station>/present and TOPIC/state; default vq742"},
+    {"mqtt-user", 0, "USER", "the broker login"},
+    {"mqtt-password-file", 0, "FILE",
+     "the login's password: the first line of FILE; else $VQ742_MQTT_PASSWORD"},
+    {"mqtt-cafile", 0, "FILE", "the CA certificate a TLS broker is checked against"},
+    {"mqtt-queue", 0, "N", "messages kept while the broker is away, default 10000"},
+};
+
+constexpr CliOption PlotOptions[] = {
+    {"output", 'o', "FILE", "the picture, .png or .svg"},
+    {"size", 0, "WxH", "its size in pixels, default 1200x600"},
+};
+
 constexpr CliCommand Commands[] = {
     {"ports",
      "ports",
@@ -94,6 +113,27 @@ constexpr CliCommand Commands[] = {
      "only the registers that differ, each read back and compared. Run parameters are never\n"
      "written. Run again after an interruption, it writes only what still differs.",
      RestoreOptions, runRestore},
+    {"log", "log -o FILE.csv [--interval 1s] [--duration 72h] [--plot FILE.png] [--mqtt URL]",
+     "log the present values of each station to a CSV file",
+     "Polls the present values (RCV) of each --station at the interval, on a fixed schedule\n"
+     "(a poll that overruns skips the next slot, never crowds it), and appends one row per\n"
+     "station and poll: UTC time of the reply, station, every row of the reply (scaled ones in\n"
+     "engineering units, state words in hexadecimal) and a status: ok, sensor (a present\n"
+     "value the sensor could not give, left empty), no reply, port lost. Each row is on disk\n"
+     "as it completes; an existing file is appended to. While the port is away, port lost\n"
+     "rows go on at the interval and the port is tried again every 3 s. Ctrl+C ends after\n"
+     "the current row.\n"
+     "With --mqtt each row is also published as JSON to TOPIC/<station>/present (retained,\n"
+     "QoS 1), and the program's state, online or offline, to TOPIC/state (also its last\n"
+     "will). While the broker is away, up to --mqtt-queue messages wait, oldest first.",
+     LogOptions, runLog},
+    {"plot", "plot FILE.csv -o FILE.png|FILE.svg [--station N] [--size 1200x600]",
+     "draw a logged run",
+     "Draws one station of a log (--station, default the first in the file): temperature\n"
+     "present and set value in degrees C on the left axis, humidity present and set value in\n"
+     "%RH on the right, UTC time along the bottom, with a gap wherever readings are missing.\n"
+     "Needs no display: the picture is painted by vq742-plot, beside vq742-cli.",
+     PlotOptions, runPlot},
 };
 } // namespace
 

@@ -10,3 +10,5 @@ int runWrite(const CommandLine &line);
 int runBackup(const CommandLine &line);
 int runDiff(const CommandLine &line);
 int runRestore(const CommandLine &line);
+int runLog(const CommandLine &line);
+int runPlot(const CommandLine &line);

@@ -28,6 +28,8 @@ ExchangeRunner::~ExchangeRunner()
 
 bool ExchangeRunner::open()
 {
+    // A port opened again after it was lost starts afresh.
+    m_lost = false;
     m_port = SerialLinkFactory::create();
     m_port->setCommPort(m_options.portNumber);
     m_port->setDeviceName(m_options.deviceName);

@@ -66,12 +66,18 @@ std::int32_t roundToInt32(double value)
     return static_cast<std::int32_t>(rounded);
 }
 
-QString formatFixed(double value, int decimals)
+QString formatFixedPoint(double value, int decimals)
 {
     QString text = QString::number(value, 'f', decimals);
     // A value that rounds to zero is shown without a sign.
     if (text.startsWith(u'-') && text.count(u'0') + text.count(u'.') == text.size() - 1)
         text.remove(0, 1);
+    return text;
+}
+
+QString formatFixed(double value, int decimals)
+{
+    QString text = formatFixedPoint(value, decimals);
     const QString mark = QLocale::system().decimalPoint();
     if (mark != QLatin1String("."))
         text.replace(u'.', mark);

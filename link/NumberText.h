@@ -22,3 +22,5 @@ std::int32_t roundToInt32(double value);
 // before the decimal mark, a leading minus for negative values, no grouping, and the decimal
 // mark of the system's regional settings.
 QString formatFixed(double value, int decimals);
+// The same text with "." as decimal mark whatever the regional settings, for files and scripts.
+QString formatFixedPoint(double value, int decimals);

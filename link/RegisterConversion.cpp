@@ -9,6 +9,13 @@ QString RegisterConversion::realText(quint16 raw) const
     return formatFixed(raw / divisor + shift, decimals);
 }
 
+QString RegisterConversion::realPointText(quint16 raw) const
+{
+    if (*this == plain())
+        return QString::number(raw);
+    return formatFixedPoint(raw / divisor + shift, decimals);
+}
+
 double RegisterConversion::rawFromValue(double value) const
 {
     return (value - shift) * divisor;

@@ -23,6 +23,8 @@ struct RegisterConversion
     // Computed in double precision and shown in the fixed-point format with the PC's decimal
     // mark; the plain conversion gives the same text as the Read Value.
     QString realText(quint16 raw) const;
+    // The same value with "." as decimal mark, for files and scripts.
+    QString realPointText(quint16 raw) const;
     // The raw value for an engineering value, not yet rounded.
     double rawFromValue(double value) const;
     // An operator's entry read by the number-entry rule, converted and rounded half to even.

@@ -6,10 +6,12 @@
 # python3-pyatspi: the accessibility-bus test runs the program under Xvfb with a session bus and
 # the accessibility bus of its own, and reads it as a screen reader does. pkg-config and
 # libxcb-damage0-dev: the cold-start benchmark, built with everything, asks the X server when a
-# window is first drawn.
+# window is first drawn. libmosquitto-dev: vq742-cli log publishes to an MQTT broker;
+# qt6-svg-dev: its plots as SVG; mosquitto, mosquitto-clients: the broker and subscriber the
+# log's tests run on loopback.
 VQ742_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core
     desktop-file-utils appstream lintian xvfb dbus at-spi2-core python3-pyatspi pkg-config
-    libxcb-damage0-dev)
+    libxcb-damage0-dev libmosquitto-dev qt6-svg-dev mosquitto mosquitto-clients)
 # The fuzz build (./fuzz, and briefly ./test): clang with libFuzzer and the sanitizer runtimes.
 VQ742_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -7,6 +7,7 @@
 #include "CaptureBench.h"
 #include "CliBench.h"
 #include "LinkBench.h"
+#include "LogBench.h"
 #include "ScreenBench.h"
 #include "StartupBench.h"
 
@@ -47,6 +48,8 @@ constexpr BenchPart Parts[] = {
     {"capture", runCaptureBench, 5, 2},
     // Its "repetitions" are the patterns the backups take, 0 for all of them.
     {"cli", runCliBench, 0, 10},
+    // Its "repetitions" are the seconds of the run at 1 s intervals.
+    {"log", runLogBench, 120, 20},
 };
 } // namespace
 

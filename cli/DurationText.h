@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QStringView>
+
+#include <chrono>
+#include <optional>
+
+// A length of time as typed on the command line: a whole number and a unit, "500ms", "1s",
+// "10m", "72h", "3d", "2w"; a bare number is seconds. Nothing for anything else, zero, or more
+// than a year.
+std::optional<std::chrono::milliseconds> parseDuration(QStringView text);

@@ -1,0 +1,337 @@
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/CommonOptions.h"
+#include "cli/Console.h"
+#include "cli/CsvLogFile.h"
+#include "cli/DurationText.h"
+#include "cli/ExchangeRunner.h"
+#include "cli/ExitCode.h"
+#include "cli/Interrupt.h"
+#include "cli/LogRow.h"
+#include "cli/MqttOutbox.h"
+#include "cli/NumberList.h"
+#include "cli/PlotRequest.h"
+#include "cli/PlotRunner.h"
+#include "cli/PollSchedule.h"
+#include "cli/ScheduleStats.h"
+#include "cli/StationClient.h"
+#include "monitor/CurrentValues.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QSet>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+using namespace std::chrono_literals;
+using Clock = PollSchedule::Clock;
+
+// While the port is away it is tried again this often, and `port lost` rows go on meanwhile.
+constexpr auto ReopenEvery = 3s;
+constexpr auto PlotEvery = 1min;
+constexpr int MqttFinishMs = 5000;
+
+struct Plan
+{
+    QList<int> stations;
+    std::chrono::milliseconds interval = 1s;
+    std::optional<std::chrono::milliseconds> duration;
+    QString output;
+    QString plot;
+    std::optional<MqttSettings> mqtt;
+};
+
+std::optional<Plan> readPlan(const CommandLine &line, QString *error)
+{
+    Plan plan;
+    const std::optional<QList<int>> stations = stationsFrom(line, error);
+    if (!stations)
+        return std::nullopt;
+    plan.stations = *stations;
+    if (line.isSet("interval")) {
+        const auto interval = parseDuration(line.value("interval"));
+        if (!interval) {
+            *error = QStringLiteral("--interval %1: not a length of time such as 1s or 500ms")
+                         .arg(line.value("interval"));
+            return std::nullopt;
+        }
+        plan.interval = *interval;
+    }
+    if (line.isSet("duration")) {
+        plan.duration = parseDuration(line.value("duration"));
+        if (!plan.duration) {
+            *error = QStringLiteral("--duration %1: not a length of time such as 72h or 3d")
+                         .arg(line.value("duration"));
+            return std::nullopt;
+        }
+    }
+    plan.output = line.value("output");
+    if (plan.output.isEmpty()) {
+        *error = QStringLiteral("log needs -o FILE, the CSV file to append to");
+        return std::nullopt;
+    }
+    plan.plot = line.value("plot");
+    if (!plan.plot.isEmpty() && !isPlotFileName(plan.plot)) {
+        *error = QStringLiteral("--plot %1: a plot is a .png or a .svg file").arg(plan.plot);
+        return std::nullopt;
+    }
+    if (!plan.plot.isEmpty() && !PlotRunner::helperFound(error))
+        return std::nullopt;
+    if (line.isSet("mqtt")) {
+        plan.mqtt = parseMqttAddress(line.value("mqtt"), error);
+        if (!plan.mqtt)
+            return std::nullopt;
+        plan.mqtt->topic = line.value("topic", QStringLiteral("vq742"));
+        plan.mqtt->user = line.value("mqtt-user");
+        plan.mqtt->caFile = line.value("mqtt-cafile");
+        if (line.isSet("mqtt-password-file")) {
+            QFile file(line.value("mqtt-password-file"));
+            if (!file.open(QIODevice::ReadOnly)) {
+                *error = QStringLiteral("--mqtt-password-file %1: %2")
+                             .arg(file.fileName(), file.errorString());
+                return std::nullopt;
+            }
+            plan.mqtt->password = QString::fromUtf8(file.readLine()).trimmed();
+        } else {
+            plan.mqtt->password = qEnvironmentVariable("VQ742_MQTT_PASSWORD");
+        }
+        if (line.isSet("mqtt-queue")) {
+            const std::optional<int> limit =
+                parseWholeNumber(line.value("mqtt-queue"), 1, 10'000'000, error);
+            if (!limit)
+                return std::nullopt;
+            plan.mqtt->queueLimit = *limit;
+        }
+    } else {
+        for (const char *name :
+             {"topic", "mqtt-user", "mqtt-password-file", "mqtt-cafile", "mqtt-queue"}) {
+            if (line.isSet(name)) {
+                *error = QStringLiteral("--%1 needs --mqtt").arg(QLatin1String(name));
+                return std::nullopt;
+            }
+        }
+    }
+    return plan;
+}
+
+// Waits in the event loop (so that the broker's reports are handled) until `when`, and never
+// returns before it. False when Ctrl+C came first.
+bool waitUntil(Clock::time_point when)
+{
+    while (!Interrupt::requested()) {
+        const auto left = when - Clock::now();
+        if (left <= 0ns)
+            return true;
+        if (left < 1ms) {
+            std::this_thread::sleep_until(when);
+            return true;
+        }
+        // Whole milliseconds, rounded down, then the rest slept exactly; Ctrl+C is looked at
+        // every tenth of a second.
+        const auto ms = std::min<std::chrono::milliseconds>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(left), 100ms);
+        QEventLoop loop;
+        QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return false;
+}
+
+class Logger
+{
+public:
+    Logger(const Plan &plan, ExchangeRunner &runner, CsvLogFile &csv, MqttOutbox *mqtt)
+        : m_plan(plan), m_runner(runner), m_csv(csv), m_mqtt(mqtt)
+    {
+        for (const int station : plan.stations)
+            m_clients.push_back(std::make_unique<StationClient>(runner, station));
+        if (!plan.plot.isEmpty())
+            m_plotter = std::make_unique<PlotRunner>(
+                PlotRequest{plan.output, plan.plot, plan.stations.front()});
+    }
+
+    int run()
+    {
+        const Clock::time_point start = Clock::now();
+        const Clock::time_point end =
+            m_plan.duration ? start + *m_plan.duration : Clock::time_point::max();
+        PollSchedule schedule(start, m_plan.interval);
+        auto nextPlot = start + PlotEvery;
+        // When the latest poll ended: the next one takes the first slot not already past.
+        Clock::time_point ended = start;
+        while (!Interrupt::requested()) {
+            const Clock::time_point planned = schedule.takeNext(ended);
+            if (planned >= end || !waitUntil(planned))
+                break;
+            m_stats.add(Clock::now() - planned);
+            ++m_polls;
+            if (m_lost && Clock::now() >= m_nextReopen)
+                reopen();
+            for (const std::unique_ptr<StationClient> &client : m_clients) {
+                const std::optional<LogRow> row = poll(*client);
+                if (!row)
+                    break;
+                if (!m_csv.append(*row))
+                    return Console::fail(ExitCode::BadInput, m_csv.errorString());
+                ++m_rows;
+                if (m_mqtt)
+                    m_mqtt->publish(QStringLiteral("%1/present").arg(row->station), logJson(*row));
+            }
+            if (m_plotter && Clock::now() >= nextPlot) {
+                drawPlot();
+                nextPlot = Clock::now() + PlotEvery;
+            }
+            ended = Clock::now();
+        }
+        m_skipped = schedule.skipped();
+        finishPlot();
+        return ExitCode::Done;
+    }
+
+    QString summary() const
+    {
+        return QStringLiteral("%1 polls, %2 rows to %3, %4 polls skipped; start late by "
+                              "p50 %5 ms, p99 %6 ms, max %7 ms")
+            .arg(m_polls)
+            .arg(m_rows)
+            .arg(m_plan.output)
+            .arg(m_skipped)
+            .arg(m_stats.percentileMs(0.5), 0, 'f', 1)
+            .arg(m_stats.percentileMs(0.99), 0, 'f', 1)
+            .arg(m_stats.maxMs(), 0, 'f', 1);
+    }
+
+private:
+    // The station's row, or nothing when Ctrl+C ended the poll before its request.
+    std::optional<LogRow> poll(StationClient &client)
+    {
+        if (m_lost)
+            return failedRow(QDateTime::currentDateTimeUtc(), client.station(),
+                             LogStatus::PortLost);
+        // The firmware shapes the reply; it is learnt again after the port was away, as
+        // another controller may be on the line now.
+        if (!m_identified.contains(client.station())) {
+            if (client.identify())
+                m_identified.insert(client.station());
+        }
+        std::optional<QByteArray> reply;
+        if (m_identified.contains(client.station()))
+            reply = client.readCurrentValues();
+        const QDateTime time = QDateTime::currentDateTimeUtc();
+        if (m_runner.interrupted())
+            return std::nullopt;
+        if (m_runner.portLost()) {
+            lose();
+            return failedRow(time, client.station(), LogStatus::PortLost);
+        }
+        if (!reply)
+            return failedRow(time, client.station(), LogStatus::NoReply);
+        return presentValuesRow(time, client.station(), *reply, rcvReplyLength(client.firmware()));
+    }
+
+    void lose()
+    {
+        if (!m_lost)
+            Console::err(QStringLiteral("vq742-cli: %1; trying again every %2 s\n")
+                             .arg(m_runner.errorText())
+                             .arg(std::chrono::seconds(ReopenEvery).count()));
+        m_lost = true;
+        m_identified.clear();
+        m_nextReopen = Clock::now() + ReopenEvery;
+    }
+
+    void reopen()
+    {
+        if (m_runner.open()) {
+            m_lost = false;
+            Console::err(
+                QStringLiteral("vq742-cli: port %1 is back\n").arg(m_runner.options().portLabel()));
+        } else {
+            m_nextReopen = Clock::now() + ReopenEvery;
+        }
+    }
+
+    // The helper draws the picture beside the polls, so that none of them starts late; a
+    // redraw due while the last is still going waits for the next minute.
+    void drawPlot()
+    {
+        if (m_plotter)
+            m_plotter->redrawBeside();
+    }
+
+    // The last picture, of the whole run.
+    void finishPlot()
+    {
+        QString error;
+        if (m_plotter && !m_plotter->draw(&error))
+            Console::err(QStringLiteral("vq742-cli: %1\n").arg(error));
+    }
+
+    const Plan &m_plan;
+    ExchangeRunner &m_runner;
+    CsvLogFile &m_csv;
+    MqttOutbox *m_mqtt;
+    std::vector<std::unique_ptr<StationClient>> m_clients;
+    QSet<int> m_identified;
+    bool m_lost = false;
+    Clock::time_point m_nextReopen;
+    ScheduleStats m_stats;
+    qint64 m_polls = 0;
+    qint64 m_rows = 0;
+    qint64 m_skipped = 0;
+    std::unique_ptr<PlotRunner> m_plotter;
+};
+} // namespace
+
+int runLog(const CommandLine &line)
+{
+    QString error;
+    const std::optional<Plan> plan = readPlan(line, &error);
+    if (!plan)
+        return Console::fail(ExitCode::BadInput, error);
+    const std::optional<LinkOptions> link = linkOptionsFrom(line, &error);
+    if (!link)
+        return Console::fail(ExitCode::BadInput, error);
+    // The port first: a log that cannot start leaves no file behind.
+    ExchangeRunner runner(*link);
+    if (!runner.open())
+        return Console::fail(ExitCode::LineFault, runner.errorText());
+    CsvLogFile csv(plan->output);
+    if (!csv.open())
+        return Console::fail(ExitCode::BadInput, csv.errorString());
+    std::unique_ptr<MqttOutbox> mqtt;
+    if (plan->mqtt) {
+        mqtt = std::make_unique<MqttOutbox>(*plan->mqtt);
+        if (!mqtt->start(&error))
+            return Console::fail(ExitCode::BadInput, error);
+        QObject::connect(mqtt.get(), &MqttOutbox::connectionChanged, mqtt.get(),
+                         [](bool connected, const QString &reason) {
+                             Console::err(connected ? QStringLiteral("vq742-cli: MQTT connected\n")
+                                                    : QStringLiteral("vq742-cli: MQTT away (%1); "
+                                                                     "readings wait\n")
+                                                          .arg(reason));
+                         });
+        QObject::connect(mqtt.get(), &MqttOutbox::overflowed, mqtt.get(), [](qint64 dropped) {
+            if (dropped == 1)
+                Console::err(QStringLiteral("vq742-cli: MQTT outbox full: the oldest waiting "
+                                            "readings are dropped (they are in the CSV)\n"));
+        });
+    }
+    Logger logger(*plan, runner, csv, mqtt.get());
+    const int status = logger.run();
+    QString mqttSummary;
+    if (mqtt) {
+        const bool sent = mqtt->finish(MqttFinishMs);
+        mqttSummary = QStringLiteral("; MQTT %1 waiting, %2 dropped%3")
+                          .arg(mqtt->waiting())
+                          .arg(mqtt->dropped())
+                          .arg(sent ? QString() : QStringLiteral(" (broker away at the end)"));
+    }
+    if (!line.quiet())
+        Console::err(QStringLiteral("vq742-cli: log: ") + logger.summary() + mqttSummary + u'\n');
+    return status;
+}

@@ -1,0 +1,55 @@
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "cli/ExitCode.h"
+#include "cli/NumberList.h"
+#include "cli/PlotRequest.h"
+#include "cli/PlotRunner.h"
+
+#include <QRegularExpression>
+
+namespace {
+// "1200x600"
+std::optional<QSize> parseSize(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{3,4})x(\\d{3,4})$"));
+    const QRegularExpressionMatch match = form.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QSize size(match.captured(1).toInt(), match.captured(2).toInt());
+    return isPlotSize(size) ? std::optional<QSize>(size) : std::nullopt;
+}
+} // namespace
+
+int runPlot(const CommandLine &line)
+{
+    if (line.arguments().size() != 1)
+        return Console::fail(ExitCode::BadInput,
+                             QStringLiteral("plot needs one log file: plot run.csv -o run.png"));
+    PlotRequest request{line.arguments().front(), line.value("output")};
+    if (!isPlotFileName(request.output))
+        return Console::fail(ExitCode::BadInput,
+                             QStringLiteral("plot needs -o FILE, a .png or .svg file"));
+    if (line.isSet("size")) {
+        const std::optional<QSize> size = parseSize(line.value("size"));
+        if (!size)
+            return Console::fail(ExitCode::BadInput,
+                                 QStringLiteral("--size %1: not a size such as 1200x600 (300x200 "
+                                                "to 8000x8000)")
+                                     .arg(line.value("size")));
+        request.size = *size;
+    }
+    if (line.isSet("station")) {
+        QString error;
+        const std::optional<int> station = parseWholeNumber(line.value("station"), 1, 999, &error);
+        if (!station)
+            return Console::fail(ExitCode::BadInput,
+                                 QStringLiteral("plot draws one station: %1").arg(error));
+        request.station = *station;
+    }
+    QString error;
+    PlotRunner plotter(request);
+    if (!plotter.draw(&error))
+        return Console::fail(ExitCode::BadInput, error);
+    return ExitCode::Done;
+}

@@ -1,0 +1,29 @@
+#include "cli/PlotFile.h"
+
+#include "cli/RunPlot.h"
+#include "cli/RunRecord.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+bool writePlotFile(const PlotRequest &request, QString *error)
+{
+    QFile file(request.log);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: %2").arg(request.log, file.errorString());
+        return false;
+    }
+    const std::optional<RunRecord> record = readRunRecord(file, request.station, error);
+    if (!record) {
+        *error = QStringLiteral("%1: %2").arg(request.log, *error);
+        return false;
+    }
+    if (record->skippedLines > 0)
+        std::fprintf(stderr,
+                     "vq742-plot: %s: %lld rows not readable, passed over (the first on "
+                     "line %lld)\n",
+                     qPrintable(request.log), static_cast<long long>(record->skippedLines),
+                     static_cast<long long>(record->firstSkippedLine));
+    return RunPlot(*record, request.size).write(request.output, error);
+}

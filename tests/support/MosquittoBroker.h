@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+// Runs Debian's mosquitto for one test, on loopback only, on a port that was free. It keeps
+// nothing on disk: a restart starts with no sessions and no retained messages. Stopped when
+// the object goes.
+class MosquittoBroker
+{
+public:
+    // The broker's configuration and log go into `folder`.
+    explicit MosquittoBroker(const QString &folder);
+    ~MosquittoBroker();
+    MosquittoBroker(const MosquittoBroker &) = delete;
+    MosquittoBroker &operator=(const MosquittoBroker &) = delete;
+
+    // Starts it (again, on the same port) and waits until it accepts connections.
+    bool start(int timeoutMs = 10000);
+    // Ends it as its service would (SIGTERM).
+    void stop();
+    int port() const { return m_port; }
+    QString address() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(m_port); }
+
+    static QString executablePath();
+
+private:
+    QString m_folder;
+    int m_port = 0;
+    QProcess m_process;
+};
