@@ -2,8 +2,9 @@
 // the command-line tools that uses Qt Gui, so that vq742-cli itself needs only Qt Core and
 // Qt Serial Port; it paints on Qt Gui's offscreen platform and needs no display.
 //
-// Usage: vq742-plot LOG.csv OUTPUT.png|OUTPUT.svg [STATION [WIDTH HEIGHT]]
+// Usage: vq742-plot LOG.csv OUTPUT.png|OUTPUT.svg [STATION [WIDTH HEIGHT]], or --version
 #include "cli/PlotFile.h"
+#include "link/BuildInfo.h"
 
 #include <QGuiApplication>
 
@@ -27,8 +28,12 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     defaultHandler = qInstallMessageHandler(quietRuntimeFolder);
     QGuiApplication app(argc, argv);
-    const std::optional<PlotRequest> request =
-        PlotRequest::fromArguments(QCoreApplication::arguments().mid(1));
+    const QStringList words = QCoreApplication::arguments().mid(1);
+    if (words == QStringList{QStringLiteral("--version")}) {
+        std::printf("vq742-plot %s\n", BuildInfo::version);
+        return 0;
+    }
+    const std::optional<PlotRequest> request = PlotRequest::fromArguments(words);
     if (!request) {
         std::fprintf(stderr, "vq742-plot: usage: vq742-plot LOG.csv OUTPUT.png|OUTPUT.svg "
                              "[STATION [WIDTH HEIGHT]] (station 0 to 999, 0 the first in the "

@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@ private slots:
     void installsTheDebianLayout();
     void installedProgramAnswersItsVersion_data();
     void installedProgramAnswersItsVersion();
+    void installedPlotFindsItsHelper();
     void desktopEntryIsValid();
     void metainfoIsValid();
     void packageIsCleanUnderLintian();
@@ -41,6 +44,7 @@ void InstallTest::initTestCase()
 void InstallTest::installsTheDebianLayout()
 {
     QStringList expected{QStringLiteral("bin/vq742"), QStringLiteral("bin/vq742-cli"),
+                         QStringLiteral("bin/vq742-plot"),
                          QStringLiteral("share/applications/vq742.desktop"),
                          QStringLiteral("share/icons/hicolor/scalable/apps/vq742.svg"),
                          QStringLiteral("share/metainfo/vq742.metainfo.xml"),
@@ -51,7 +55,8 @@ void InstallTest::installsTheDebianLayout()
     if (!QStandardPaths::findExecutable(QStringLiteral("gzip")).isEmpty())
         expected << QStringLiteral("share/doc/vq742/changelog.Debian.gz")
                  << QStringLiteral("share/man/man1/vq742.1.gz")
-                 << QStringLiteral("share/man/man1/vq742-cli.1.gz");
+                 << QStringLiteral("share/man/man1/vq742-cli.1.gz")
+                 << QStringLiteral("share/man/man1/vq742-plot.1.gz");
 #ifdef VQ742_HAS_SIM
     expected << QStringLiteral("bin/vq742-sim");
     if (!QStandardPaths::findExecutable(QStringLiteral("gzip")).isEmpty())
@@ -81,6 +86,7 @@ void InstallTest::installedProgramAnswersItsVersion_data()
     QTest::addColumn<QString>("program");
     QTest::newRow("vq742") << "vq742";
     QTest::newRow("vq742-cli") << "vq742-cli";
+    QTest::newRow("vq742-plot") << "vq742-plot";
 }
 
 void InstallTest::installedProgramAnswersItsVersion()
@@ -95,6 +101,30 @@ void InstallTest::installedProgramAnswersItsVersion()
     QVERIFY2(process.waitForFinished(60000), qPrintable(process.errorString()));
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(process.readAllStandardOutput().startsWith((program + QLatin1Char(' ')).toLatin1()));
+}
+
+void InstallTest::installedPlotFindsItsHelper()
+{
+    // Without a display: vq742-cli plot runs vq742-plot from its own folder.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("run.csv"));
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("time,station,T.SV,T.PV,T.MV,H.SV,H.PV,H.MV,status\n"
+               "2026-12-25T08:00:00.000Z,1,25.00,21.50,0,50.0,38.0,0,ok\n"
+               "2026-12-25T08:00:01.000Z,1,25.00,21.60,0,50.0,38.2,0,ok\n");
+    file.close();
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(installed(QStringLiteral("bin/vq742-cli")),
+                  {QStringLiteral("plot"), log, QStringLiteral("-o"), dir.filePath("run.png")});
+    QVERIFY2(program.waitForFinished(60000), qPrintable(program.errorString()));
+    QVERIFY2(program.exitCode() == 0, program.readAll().constData());
+    QCOMPARE(QImageReader(dir.filePath("run.png")).size(), QSize(1200, 600));
 }
 
 void InstallTest::desktopEntryIsValid()
