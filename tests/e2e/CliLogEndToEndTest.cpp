@@ -4,6 +4,8 @@
 #include "MosquittoBroker.h"
 #include "MqttRecorder.h"
 #include "SimulatorProcess.h"
+#include "cli/RunPlot.h"
+#include "cli/RunRecord.h"
 
 #include <QFile>
 #include <QImage>
@@ -160,10 +162,15 @@ void CliLogEndToEndTest::pulledAdapterGivesPortLostRowsAndLoggingResumes()
     QTemporaryDir dir;
     SimulatorProcess sim(dir.path(), 1, {"--baud", "115200"});
     QVERIFY(sim.start());
+    MosquittoBroker broker(dir.path());
+    QVERIFY(broker.start());
+    MqttRecorder recorder(broker.port(), QStringLiteral("lab/#"));
+    QVERIFY(recorder.start());
     const QString log = dir.filePath("run.csv");
+    const QString picture = dir.filePath("run.png");
     QProcess cli;
     startCli(cli, {"log", "--port", sim.linkPath(), "--interval", "250ms", "--duration", "8s", "-o",
-                   log});
+                   log, "--plot", picture, "--mqtt", broker.address(), "--topic", "lab/c1"});
     QThread::msleep(1500);
     // The adapter is pulled in the middle of a reply.
     QVERIFY(sim.setFaults({"once RCV hangup 20"}));
@@ -195,6 +202,53 @@ void CliLogEndToEndTest::pulledAdapterGivesPortLostRowsAndLoggingResumes()
     const QDateTime lost1 = QDateTime::fromString(rows[firstLost + 1].time, Qt::ISODateWithMs);
     const QDateTime lost2 = QDateTime::fromString(rows[firstLost + 2].time, Qt::ISODateWithMs);
     QVERIFY(std::abs(lost1.msecsTo(lost2) - 250) < 50);
+
+    // The broker has every row, the lost ones too, with the same time and status.
+    const QList<QByteArray> published = recorder.payloads(QStringLiteral("lab/c1/1/present"));
+    QCOMPARE(published.size(), rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QJsonObject object = QJsonDocument::fromJson(published[i]).object();
+        QCOMPARE(object.value("time").toString(), rows[i].time);
+        QCOMPARE(object.value("status").toString(), rows[i].status);
+    }
+
+    // The picture log --plot left: the run's curves where the rows say, nothing drawn while
+    // the port was away.
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString error;
+    const std::optional<RunRecord> record = readRunRecord(file, 1, &error);
+    QVERIFY2(record, qPrintable(error));
+    const RunPlot plot(*record, QSize(1200, 600));
+    const QImage image(picture);
+    QCOMPARE(image.size(), QSize(1200, 600));
+    const auto series = [](QRgb pixel) {
+        for (int s = 0; s < RunPlot::SeriesCount; ++s) {
+            const QColor c = RunPlot::colour(RunPlot::Series(s));
+            if (std::abs(qRed(pixel) - c.red()) + std::abs(qGreen(pixel) - c.green()) +
+                    std::abs(qBlue(pixel) - c.blue()) <=
+                60)
+                return true;
+        }
+        return false;
+    };
+    const auto x = [&](qsizetype row) {
+        return plot.xAt(
+            QDateTime::fromString(rows[row].time, Qt::ISODateWithMs).toMSecsSinceEpoch());
+    };
+    const QRectF area = plot.plotArea();
+    for (int column = int(x(firstLost - 1)) + 4; column < int(x(lastLost + 1)) - 3; ++column) {
+        for (int y = int(area.top()) + 2; y < int(area.bottom()) - 1; ++y)
+            QVERIFY2(!series(image.pixel(column, y)), qPrintable(QString::number(column)));
+    }
+    // Drawn at the edges of the gap and of the run (where the frame lies over the last pixel).
+    for (const qsizetype row : {qsizetype(1), firstLost - 1, lastLost + 1, rows.size() - 1}) {
+        bool drawn = false;
+        const int at = std::clamp(int(x(row)), int(area.left()) + 2, int(area.right()) - 2);
+        for (int y = int(area.top()); y < int(area.bottom()) && !drawn; ++y)
+            drawn = series(image.pixel(at, y));
+        QVERIFY2(drawn, qPrintable(rows[row].time));
+    }
 }
 
 void CliLogEndToEndTest::existingLogIsAppendedToAndCtrlCEndsAfterTheRow()
@@ -276,5 +330,5 @@ void CliLogEndToEndTest::plotOfTheRun()
     QVERIFY(refused.readAllStandardError().startsWith("vq742-cli: "));
 }
 
-QTEST_GUILESS_MAIN(CliLogEndToEndTest)
+QTEST_MAIN(CliLogEndToEndTest)
 #include "CliLogEndToEndTest.moc"
