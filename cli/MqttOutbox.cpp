@@ -174,9 +174,14 @@ void MqttOutbox::onPublishCallback(mosquitto *, void *self, int mid)
 void MqttOutbox::connected(int rc)
 {
     if (rc != 0) {
-        emit connectionChanged(false, QString::fromUtf8(mosquitto_connack_string(rc)));
+        // Refused again and again (a wrong login): said once.
+        const QString reason = QString::fromUtf8(mosquitto_connack_string(rc));
+        if (reason != m_refusal)
+            emit connectionChanged(false, reason);
+        m_refusal = reason;
         return;
     }
+    m_refusal.clear();
     m_connected = true;
     const QByteArray stateTopic = (m_settings.topic + QLatin1String("/state")).toUtf8();
     mosquitto_publish(m_client, nullptr, stateTopic.constData(), 6, "online", QoS, true);

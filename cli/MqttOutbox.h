@@ -69,6 +69,8 @@ private:
     mosquitto *m_client = nullptr;
     bool m_started = false;
     bool m_connected = false;
+    // Why the broker refused the latest connection, if it did.
+    QString m_refusal;
     // Oldest first; the first m_handed belong to the library.
     std::deque<Message> m_queue;
     int m_handed = 0;

@@ -17,6 +17,8 @@ private slots:
     void brokerRestartLosesAndDoublesNothing();
     void fullOutboxDropsItsOldestWaiting();
     void stateIsOnlineThenOffline();
+    void loginTheBrokerAsks_data();
+    void loginTheBrokerAsks();
     void settingsRefused_data();
     void settingsRefused();
     void brokerAddresses_data();
@@ -159,6 +161,46 @@ void MqttOutboxTest::stateIsOnlineThenOffline()
         QVERIFY(message.retained);
         QCOMPARE(message.payload, message.topic == state ? QByteArray("offline") : "last");
     }
+}
+
+void MqttOutboxTest::loginTheBrokerAsks_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("letIn");
+    QTest::newRow("right") << "logger"
+                           << "s3cret pass" << true;
+    QTest::newRow("wrong password") << "logger"
+                                    << "guess" << false;
+    QTest::newRow("no login") << QString() << QString() << false;
+}
+
+void MqttOutboxTest::loginTheBrokerAsks()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, letIn);
+    QTemporaryDir dir;
+    MosquittoBroker broker(dir.path());
+    QVERIFY(broker.requireLogin(QStringLiteral("logger"), QStringLiteral("s3cret pass")));
+    QVERIFY(broker.start());
+    MqttSettings settings = settingsFor(broker);
+    settings.user = user;
+    settings.password = password;
+    MqttOutbox outbox(settings);
+    QSignalSpy connection(&outbox, &MqttOutbox::connectionChanged);
+    QString error;
+    QVERIFY2(outbox.start(&error), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(!connection.isEmpty(), 10000);
+    QCOMPARE(connection.first().at(0).toBool(), letIn);
+    QCOMPARE(outbox.isConnected(), letIn);
+    if (letIn)
+        return;
+    QVERIFY2(connection.first().at(1).toString().contains(QLatin1String("not authori")),
+             qPrintable(connection.first().at(1).toString()));
+    // Tried again after 1 and 2 s, refused again: said once.
+    QTest::qWait(3500);
+    QCOMPARE(connection.size(), 1);
 }
 
 void MqttOutboxTest::settingsRefused_data()

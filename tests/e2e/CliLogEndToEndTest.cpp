@@ -32,6 +32,7 @@ private slots:
     void pulledAdapterGivesPortLostRowsAndLoggingResumes();
     void existingLogIsAppendedToAndCtrlCEndsAfterTheRow();
     void plotOfTheRun();
+    void brokerLoginFromAFileOrTheEnvironment();
 };
 
 namespace {
@@ -328,6 +329,63 @@ void CliLogEndToEndTest::plotOfTheRun()
     QVERIFY(finished(refused, 20000));
     QCOMPARE(refused.exitCode(), 1);
     QVERIFY(refused.readAllStandardError().startsWith("vq742-cli: "));
+}
+
+void CliLogEndToEndTest::brokerLoginFromAFileOrTheEnvironment()
+{
+    QTemporaryDir dir;
+    SimulatorProcess sim(dir.path(), 1, {"--baud", "115200"});
+    QVERIFY(sim.start());
+    MosquittoBroker broker(dir.path());
+    QVERIFY(broker.requireLogin(QStringLiteral("logger"), QStringLiteral("s3cret")));
+    QVERIFY(broker.start());
+    const QString passwordFile = dir.filePath("password");
+    QFile file(passwordFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("s3cret\n");
+    file.close();
+    const QStringList arguments{"log",
+                                "--port",
+                                sim.linkPath(),
+                                "--interval",
+                                "200ms",
+                                "--duration",
+                                "1s",
+                                "-o",
+                                dir.filePath("run.csv"),
+                                "--mqtt",
+                                broker.address(),
+                                "--topic",
+                                "lab/c1",
+                                "--mqtt-user",
+                                "logger"};
+    const struct
+    {
+        QStringList extra;
+        QByteArray environment;
+        bool letIn;
+    } cases[] = {
+        {{"--mqtt-password-file", passwordFile}, QByteArray(), true},
+        {{}, "s3cret", true},
+        {{}, "guess", false},
+    };
+    for (const auto &c : cases) {
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("VQ742_MQTT_PASSWORD"));
+        if (!c.environment.isEmpty())
+            environment.insert(QStringLiteral("VQ742_MQTT_PASSWORD"),
+                               QString::fromLatin1(c.environment));
+        cli.setProcessEnvironment(environment);
+        startCli(cli, arguments + c.extra);
+        QVERIFY(finished(cli, 30000));
+        const QByteArray errors = cli.readAllStandardError();
+        QVERIFY2(cli.exitCode() == 0, errors.constData());
+        QVERIFY2(errors.contains("MQTT connected") == c.letIn, errors.constData());
+        QVERIFY2(errors.contains("0 waiting") == c.letIn, errors.constData());
+        // The password is never said.
+        QVERIFY(!errors.contains("s3cret"));
+    }
 }
 
 QTEST_MAIN(CliLogEndToEndTest)

@@ -55,6 +55,16 @@ QString MosquittoBroker::executablePath()
                                           {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
 }
 
+bool MosquittoBroker::requireLogin(const QString &user, const QString &password)
+{
+    m_passwordFile = QDir(m_folder).filePath(QStringLiteral("mosquitto.passwd"));
+    QFile::remove(m_passwordFile);
+    QProcess tool;
+    tool.start(QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd")),
+               {QStringLiteral("-b"), QStringLiteral("-c"), m_passwordFile, user, password});
+    return tool.waitForFinished(10000) && tool.exitCode() == 0;
+}
+
 bool MosquittoBroker::start(int timeoutMs)
 {
     if (m_port == 0)
@@ -64,9 +74,11 @@ bool MosquittoBroker::start(int timeoutMs)
     if (m_port == 0 || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     QString text = QStringLiteral("listener %1 127.0.0.1\n"
-                                  "allow_anonymous true\n"
                                   "log_dest stdout\n")
                        .arg(m_port);
+    text += m_passwordFile.isEmpty()
+                ? QStringLiteral("allow_anonymous true\n")
+                : QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(m_passwordFile);
     const QString user = currentUser();
     if (!user.isEmpty())
         text += QStringLiteral("user %1\n").arg(user);

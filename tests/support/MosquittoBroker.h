@@ -15,6 +15,8 @@ public:
     MosquittoBroker(const MosquittoBroker &) = delete;
     MosquittoBroker &operator=(const MosquittoBroker &) = delete;
 
+    // Before start(): only this login is let in (mosquitto_passwd writes its password file).
+    bool requireLogin(const QString &user, const QString &password);
     // Starts it (again, on the same port) and waits until it accepts connections.
     bool start(int timeoutMs = 10000);
     // Ends it as its service would (SIGTERM).
@@ -27,5 +29,6 @@ public:
 private:
     QString m_folder;
     int m_port = 0;
+    QString m_passwordFile;
     QProcess m_process;
 };
