@@ -48,7 +48,7 @@ struct Plan
 std::optional<Plan> readPlan(const CommandLine &line, QString *error)
 {
     Plan plan;
-    const std::optional<QList<int>> stations = stationsFrom(line, error);
+    const std::optional<QList<int>> stations = stationsFrom(line, QStringLiteral("1"), error);
     if (!stations)
         return std::nullopt;
     plan.stations = *stations;

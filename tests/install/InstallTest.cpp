@@ -43,7 +43,8 @@ void InstallTest::initTestCase()
 
 void InstallTest::installsTheDebianLayout()
 {
-    QStringList expected{QStringLiteral("bin/vq742"), QStringLiteral("bin/vq742-cli"),
+    QStringList expected{QStringLiteral("bin/vq742"),
+                         QStringLiteral("bin/vq742-cli"),
                          QStringLiteral("bin/vq742-plot"),
                          QStringLiteral("share/applications/vq742.desktop"),
                          QStringLiteral("share/icons/hicolor/scalable/apps/vq742.svg"),
