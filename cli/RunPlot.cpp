@@ -27,23 +27,6 @@ constexpr std::array<qint64, 23> TimeSteps{
     3600, 7200, 10800, 21600, 43200, 86400, 172800, 345600, 604800, 1209600, 2419200};
 constexpr double MinTickSpacing = 110;
 
-std::optional<double> valueOf(const RunSample &sample, RunPlot::Series series)
-{
-    switch (series) {
-    case RunPlot::TempPv:
-        return sample.tempPv;
-    case RunPlot::TempSv:
-        return sample.tempSv;
-    case RunPlot::HumiPv:
-        return sample.humiPv;
-    case RunPlot::HumiSv:
-        return sample.humiSv;
-    case RunPlot::SeriesCount:
-        break;
-    }
-    return std::nullopt;
-}
-
 bool isTemperature(RunPlot::Series series)
 {
     return series == RunPlot::TempPv || series == RunPlot::TempSv;
@@ -105,7 +88,7 @@ RunPlot::RunPlot(const RunRecord &record, QSize size) : m_record(record), m_size
     for (const RunSample &sample : record.samples) {
         for (int s = 0; s < SeriesCount; ++s) {
             const auto series = Series(s);
-            if (const std::optional<double> value = valueOf(sample, series)) {
+            if (const std::optional<double> value = RunPlot::value(sample, series)) {
                 const int axis = isTemperature(series) ? 0 : 1;
                 lows[axis] = std::min(lows[axis], *value);
                 highs[axis] = std::max(highs[axis], *value);
@@ -148,6 +131,23 @@ QString RunPlot::seriesName(Series series)
         break;
     }
     return {};
+}
+
+std::optional<double> RunPlot::value(const RunSample &sample, Series series)
+{
+    switch (series) {
+    case TempPv:
+        return sample.tempPv;
+    case TempSv:
+        return sample.tempSv;
+    case HumiPv:
+        return sample.humiPv;
+    case HumiSv:
+        return sample.humiSv;
+    case SeriesCount:
+        break;
+    }
+    return std::nullopt;
 }
 
 RunPlot::Axis RunPlot::valueAxis(double low, double high)
@@ -362,7 +362,7 @@ void RunPlot::paintSeries(QPainter &painter, Series series) const
     };
     const std::vector<RunSample> &samples = m_record.samples;
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        const std::optional<double> value = valueOf(samples[i], series);
+        const std::optional<double> value = RunPlot::value(samples[i], series);
         if (!value) {
             flush();
             continue;

@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
 class QPainter;
 
 // The picture of a run: temperature present and set value against a °C axis on the left,
@@ -23,6 +25,8 @@ public:
 
     static QColor colour(Series series);
     static QString seriesName(Series series);
+    // The sample's reading of that series; empty where it has none.
+    static std::optional<double> value(const RunSample &sample, Series series);
 
     void paint(QPainter &painter) const;
     // A .png or .svg file by the name's suffix; false, with the reason, when it cannot be

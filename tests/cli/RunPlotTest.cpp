@@ -102,22 +102,6 @@ bool anySeriesColourInColumn(const QImage &image, const RunPlot &plot, int x)
     return false;
 }
 
-std::optional<double> valueOf(const RunSample &sample, RunPlot::Series series)
-{
-    switch (series) {
-    case RunPlot::TempPv:
-        return sample.tempPv;
-    case RunPlot::TempSv:
-        return sample.tempSv;
-    case RunPlot::HumiPv:
-        return sample.humiPv;
-    case RunPlot::HumiSv:
-        return sample.humiSv;
-    case RunPlot::SeriesCount:
-        break;
-    }
-    return std::nullopt;
-}
 } // namespace
 
 void RunPlotTest::knownRunIsDrawnWhereItsDataSays()
@@ -143,13 +127,13 @@ void RunPlotTest::knownRunIsDrawnWhereItsDataSays()
         const auto series = RunPlot::Series(s);
         int checked = 0;
         for (const RunSample &sample : record.samples) {
-            const std::optional<double> value = valueOf(sample, series);
+            const std::optional<double> value = RunPlot::value(sample, series);
             if (!value)
                 continue;
             const QPointF point(plot.xAt(sample.msecsSinceEpoch), plot.yAt(series, *value));
             bool crossed = false;
             for (int o = 0; o < RunPlot::SeriesCount; ++o) {
-                const std::optional<double> other = valueOf(sample, RunPlot::Series(o));
+                const std::optional<double> other = RunPlot::value(sample, RunPlot::Series(o));
                 if (o != s && other &&
                     std::abs(plot.yAt(RunPlot::Series(o), *other) - point.y()) < 8)
                     crossed = true;
