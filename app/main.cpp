@@ -1,3 +1,4 @@
+#include "app/FontConfigWarmup.h"
 #include "app/Form1.h"
 #include "link/BuildInfo.h"
 #include "link/PortDevice.h"
@@ -91,7 +92,11 @@ int main(int argc, char *argv[])
             return *exitCode;
     }
 
+    // While the application connects to the display and loads its platform, the font
+    // configuration is read alongside.
+    FontConfigWarmup fonts;
     QApplication app(argc, argv);
+    fonts.wait();
     // Qt has taken its own options out: anything left is a mistake, not to be ignored.
     const QStringList unknown = QCoreApplication::arguments().mid(1);
     if (!unknown.isEmpty()) {

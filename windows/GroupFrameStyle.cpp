@@ -6,6 +6,9 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 // Fusion's gap above a group box's frame.
 constexpr int GroupBoxTopMargin = 3;
@@ -13,6 +16,11 @@ constexpr int GroupBoxTopMargin = 3;
 const QColor Line(117, 117, 117, 50);
 const QColor InnerShade(0, 0, 0, 7);
 const QColor Inside(0, 0, 0, 3);
+// A frame narrower or lower than two of these is drawn whole; a larger one takes its corners
+// from a frame of this size.
+constexpr int Small = 10;
+// The most rows the raster engine blends translucently in one go on the painting thread.
+constexpr int MaxBandRows = 95;
 
 // The frame in `box` with its corners rounded, as the picture has it: its first column and row
 // clear, its line along the pixels inside them and along the last column and row, its shade
@@ -30,15 +38,43 @@ void drawRounded(QPainter &painter, const QRect &box)
     painter.drawRoundedRect(frame.adjusted(1.5, 1.5, -0.5, -0.5), 1.3, 1.3);
 }
 
-// Fills `area` in bands of a few rows: the raster engine hands a translucent fill of more than
-// about a hundred rows (of the screen's pixels, twice as many at 200 %) to a pool of threads,
-// which it would start on first use, in the middle of the first paint.
+// Fills `area` in bands: the raster engine hands a translucent fill of 96 rows or more (of the
+// device's pixels, twice as many at 200 %) to a pool of threads, which it would start on first
+// use, in the middle of the first paint. Each band is one fill, so the bands are as tall as
+// that allows.
 void fillInBands(QPainter &painter, const QRect &area, const QColor &color)
 {
-    constexpr int Band = 16;
-    for (int top = area.top(); top <= area.bottom(); top += Band)
+    const int band = std::max(1, int(MaxBandRows / painter.device()->devicePixelRatio()));
+    for (int top = area.top(); top <= area.bottom(); top += band)
         painter.fillRect(
-            QRect(area.left(), top, area.width(), std::min(Band, area.bottom() + 1 - top)), color);
+            QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)), color);
+}
+
+// A small frame drawn once for the device pixel ratio `ratio`, on a clear ground: its corners
+// are every box's corners. Drawn once, they cost a copy each rather than four strokes.
+const QImage &cornerTile(qreal ratio)
+{
+    static QImage tile; // painting happens on the GUI thread only
+    if (tile.isNull() || tile.devicePixelRatio() != ratio) {
+        tile = QImage(QSize(Small, Small) * ratio, QImage::Format_ARGB32_Premultiplied);
+        tile.setDevicePixelRatio(ratio);
+        tile.fill(Qt::transparent);
+        QPainter p(&tile);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        drawRounded(p, QRect(0, 0, Small, Small));
+    }
+    return tile;
+}
+
+// Whether a picture drawn for the device's pixel ratio lands on `painter` pixel for pixel: a
+// whole ratio, no scale but the ratio's and a shift by whole pixels. Otherwise the corners are
+// drawn in place.
+bool copiesPixelForPixel(const QPainter &painter)
+{
+    const qreal ratio = painter.device()->devicePixelRatio();
+    const QTransform &t = painter.deviceTransform();
+    return ratio == std::round(ratio) && t.type() <= QTransform::TxScale && t.m11() == ratio &&
+           t.m22() == ratio && t.dx() == std::round(t.dx()) && t.dy() == std::round(t.dy());
 }
 } // namespace
 
@@ -64,14 +100,13 @@ void GroupFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    constexpr int Small = 10;
     if (whole.width() < 2 * Small || whole.height() < 2 * Small) {
         drawRounded(*painter, whole);
         painter->restore();
         return;
     }
-    // The sides are straight runs of pixels, filled; only the corners are drawn round, each
-    // from a small frame that shares the corner, clipped to it.
+    // The sides are straight runs of pixels, filled; only the corners are round, each taken
+    // from a small frame that shares the corner.
     const int x0 = whole.left();
     const int x1 = whole.right();
     const int y0 = whole.top();
@@ -95,11 +130,21 @@ void GroupFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
         QRect(x0, y1 - 2, 4, 3),     // bottom left
         QRect(x1 - 2, y1 - 2, 3, 3), // bottom right
     };
+    const bool copy = copiesPixelForPixel(*painter);
     for (const QRect &corner : corners) {
-        painter->save();
-        painter->setClipRect(corner, Qt::IntersectClip);
         const QPoint anchor(corner.left() == x0 ? x0 : x1 + 1 - Small,
                             corner.top() == y0 ? y0 : y1 + 1 - Small);
+        if (copy) {
+            const QImage &tile = cornerTile(painter->device()->devicePixelRatio());
+            const qreal ratio = tile.devicePixelRatio();
+            const QRect from = corner.translated(-anchor);
+            painter->drawImage(
+                QRectF(corner), tile,
+                QRectF(QPointF(from.topLeft()) * ratio, QSizeF(from.size()) * ratio));
+            continue;
+        }
+        painter->save();
+        painter->setClipRect(corner, Qt::IntersectClip);
         drawRounded(*painter, QRect(anchor, QSize(Small, Small)));
         painter->restore();
     }
