@@ -1,10 +1,11 @@
 #include "link/PortDevice.h"
 
+#include "link/SerialPortModule.h"
+
 #include "link/ProgramFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSerialPortInfo>
 #include <QtGlobal>
 
 QStringList portFolders()
@@ -31,10 +32,9 @@ QString portDeviceName(int portNumber, const QStringList &folders)
 
 QList<PortAdapter> knownAdapters()
 {
-    QList<PortAdapter> adapters;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        adapters.append({info.systemLocation(), info.description(), info.serialNumber()});
-    return adapters;
+    // Without the serial-port module no adapter can be opened either; opening one says why.
+    const SerialPortModule *module = SerialPortModule::get();
+    return module ? module->knownAdapters() : QList<PortAdapter>();
 }
 
 QString portDescription(int portNumber, const QStringList &folders,

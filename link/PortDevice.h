@@ -16,7 +16,8 @@ QStringList portFolders();
 // pseudo-terminal), otherwise the n-th built-in serial port, /dev/ttyS{n-1}.
 QString portDeviceName(int portNumber, const QStringList &folders);
 
-// A serial adapter the system knows, as QSerialPortInfo lists it.
+// A serial adapter the system knows, as Qt Serial Port lists it; none where the serial-port
+// module cannot be loaded.
 struct PortAdapter
 {
     QString systemLocation; // /dev/ttyUSB0, \\.\COM3

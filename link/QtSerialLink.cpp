@@ -2,33 +2,39 @@
 
 #include "link/CommSettings.h"
 #include "link/PortDevice.h"
+#include "link/SerialPortModule.h"
 
-QtSerialLink::QtSerialLink(QObject *parent) : SerialLink(parent)
-{
-    connect(&m_port, &QSerialPort::readyRead, this, &QtSerialLink::bytesArrived);
-    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialLink::onError);
-}
+#include <QIODevice>
+
+QtSerialLink::QtSerialLink(QObject *parent) : SerialLink(parent) {}
 
 QtSerialLink::~QtSerialLink()
 {
-    m_port.close();
+    if (m_port)
+        m_module->close(m_port);
 }
 
 bool QtSerialLink::openDevice()
 {
     const QString device =
         deviceName().isEmpty() ? portDeviceName(commPort(), portFolders()) : deviceName();
-    const CommSettings line = parseCommSettings(settings());
-    m_port.setPortName(device);
-    m_port.setBaudRate(line.baudRate);
-    m_port.setParity(line.parity);
-    m_port.setDataBits(line.dataBits);
-    m_port.setStopBits(line.stopBits);
-    m_port.setFlowControl(QSerialPort::NoFlowControl);
-    m_port.setReadBufferSize(inBufferSize());
-    if (!m_port.open(QIODevice::ReadWrite)) {
-        setErrorString(portOpenFailure(m_port.error(), m_port.errorString(), device));
-        m_port.clearError();
+    if (!m_port) {
+        QString why;
+        m_module = SerialPortModule::get(&why);
+        if (!m_module) {
+            setErrorString(QStringLiteral("%1 cannot be opened: %2").arg(device, why));
+            return false;
+        }
+        m_port = m_module->makePort(this, [this](QSerialPort::SerialPortError error,
+                                                 const QString &text) { onError(error, text); });
+        connect(m_port, &QIODevice::readyRead, this, &QtSerialLink::bytesArrived);
+    }
+    m_device = device;
+    QSerialPort::SerialPortError error = QSerialPort::NoError;
+    QString reason;
+    if (!m_module->open(m_port, device, parseCommSettings(settings()), inBufferSize(), &error,
+                        &reason)) {
+        setErrorString(portOpenFailure(error, reason, device));
         return false;
     }
     return true;
@@ -36,45 +42,44 @@ bool QtSerialLink::openDevice()
 
 void QtSerialLink::closeDevice()
 {
-    m_port.close();
-    m_port.clearError();
+    if (m_port)
+        m_module->close(m_port);
 }
 
 bool QtSerialLink::isDeviceOpen() const
 {
-    return m_port.isOpen();
+    return m_port && m_port->isOpen();
 }
 
 bool QtSerialLink::writeBytes(const QByteArray &bytes, QString *reason)
 {
-    if (m_port.write(bytes) == bytes.size())
+    if (m_port->write(bytes) == bytes.size())
         return true;
-    *reason = QStringLiteral("%1: %2").arg(m_port.portName(), m_port.errorString());
+    *reason = QStringLiteral("%1: %2").arg(m_device, m_port->errorString());
     return false;
 }
 
 QByteArray QtSerialLink::readWaiting()
 {
-    return m_port.readAll();
+    return m_port->readAll();
 }
 
 QByteArray QtSerialLink::peekWaiting(qint64 maxBytes)
 {
-    return m_port.peek(maxBytes);
+    return m_port->peek(maxBytes);
 }
 
 qint64 QtSerialLink::waitingCount() const
 {
-    return m_port.bytesAvailable();
+    return m_port->bytesAvailable();
 }
 
 void QtSerialLink::discardWaiting()
 {
-    m_port.clear(QSerialPort::Input);
-    m_port.readAll();
+    m_module->discardInput(m_port);
 }
 
-void QtSerialLink::onError(QSerialPort::SerialPortError error)
+void QtSerialLink::onError(QSerialPort::SerialPortError error, const QString &text)
 {
     // A vanished device (USB adapter pulled, far end of a pseudo-terminal closed) keeps
     // reporting read errors for as long as the port stays open, so it is closed at once; a
@@ -82,7 +87,7 @@ void QtSerialLink::onError(QSerialPort::SerialPortError error)
     if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
         error == QSerialPort::WriteError || error == QSerialPort::DeviceNotFoundError ||
         error == QSerialPort::PermissionError) {
-        if (m_port.isOpen())
-            deviceLost(QStringLiteral("%1: %2").arg(m_port.portName(), m_port.errorString()));
+        if (m_port->isOpen())
+            deviceLost(QStringLiteral("%1: %2").arg(m_device, text));
     }
 }

@@ -4,7 +4,11 @@
 
 #include <QSerialPort>
 
-// A SerialLink on a real device through QSerialPort.
+class QIODevice;
+struct SerialPortModule;
+
+// A SerialLink on a real device through Qt Serial Port, which the serial-port module brings
+// in when the first port opens.
 class QtSerialLink : public SerialLink
 {
     Q_OBJECT
@@ -23,7 +27,9 @@ protected:
     void discardWaiting() override;
 
 private:
-    void onError(QSerialPort::SerialPortError error);
+    void onError(QSerialPort::SerialPortError error, const QString &text);
 
-    QSerialPort m_port;
+    const SerialPortModule *m_module = nullptr;
+    QIODevice *m_port = nullptr; // made by the module on the first open, owned by this link
+    QString m_device;            // the device the port was last opened on
 };

@@ -364,8 +364,10 @@ def main():
         folder = os.path.join(scratch, "program")
         os.mkdir(folder)
         shutil.copy2(program, os.path.join(folder, "vq742"))
+        # Beside the copy, as beside the built program: the name lists, and the serial-port
+        # module the program loads when it opens a port.
         for name in os.listdir(data):
-            if name.endswith(".TXT"):
+            if name.endswith(".TXT") or name == "vq742-serialport.so":
                 os.symlink(os.path.join(data, name), os.path.join(folder, name))
         com1 = os.path.join(folder, "COM1")
         services.start([simulator, "--pty", "--link", com1], env)

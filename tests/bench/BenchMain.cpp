@@ -44,7 +44,7 @@ constexpr BenchPart Parts[] = {
     {"screen", runScreenBench, 60, 10},
     {"link", runLinkBench, 100, 10},
     // Interleaved pairs of starts on each display.
-    {"start", runStartupBench, 40, 10},
+    {"start", runStartupBench, 80, 10},
     {"capture", runCaptureBench, 5, 2},
     // Its "repetitions" are the patterns the backups take, 0 for all of them.
     {"cli", runCliBench, 0, 10},

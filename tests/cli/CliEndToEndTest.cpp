@@ -1,7 +1,9 @@
 #include "CliProcess.h"
 #include "SimulatorProcess.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -42,6 +44,7 @@ private slots:
     void scanFindsExactlyTheStations();
     void savesTheDisplayCapture();
     void listsThePorts();
+    void withoutItsModuleSaysWhy();
     void progressOnlyOnATerminal_data();
     void progressOnlyOnATerminal();
 
@@ -290,6 +293,27 @@ void CliEndToEndTest::listsThePorts()
     // Every one of COM1 to COM16 is said to lead somewhere, once.
     for (int n = 1; n <= 16; ++n)
         QCOMPARE(result.out.count(QRegularExpression(QStringLiteral("\\bCOM%1\\b").arg(n))), 1);
+}
+
+void CliEndToEndTest::withoutItsModuleSaysWhy()
+{
+    // A copy of the program away from its serial-port module: opening a port fails, naming
+    // the module and every place looked in, and sends nothing.
+    if (QFileInfo::exists(QStringLiteral("/usr/lib/vq742/modules/vq742-serialport.so")))
+        QSKIP("a package is installed here, whose module a copy of the program finds");
+    QVERIFY(startSimulator({}));
+    const QTemporaryDir away;
+    const QString copy = QDir(away.path()).filePath(QStringLiteral("vq742-cli"));
+    QVERIFY(QFile::copy(CliProcess::executablePath(), copy));
+    QProcess cli;
+    cli.start(copy, {"read", "who", "--port", m_sim->linkPath(), "--quiet"});
+    QVERIFY(cli.waitForFinished(60000));
+    const QString said = QString::fromLocal8Bit(cli.readAllStandardError());
+    QCOMPARE(cli.exitCode(), 2);
+    QVERIFY2(said.contains(QStringLiteral("serial-port module could not be loaded")),
+             qPrintable(said));
+    QVERIFY2(said.contains(away.path()), qPrintable(said));
+    QVERIFY(CliProcess::simulatorRequests(m_log).isEmpty());
 }
 
 void CliEndToEndTest::progressOnlyOnATerminal_data()

@@ -17,6 +17,7 @@ private slots:
     void installsTheDebianLayout();
     void installedProgramAnswersItsVersion_data();
     void installedProgramAnswersItsVersion();
+    void installedProgramLoadsItsSerialPortModule();
     void installedPlotFindsItsHelper();
     void desktopEntryIsValid();
     void metainfoIsValid();
@@ -46,6 +47,7 @@ void InstallTest::installsTheDebianLayout()
     QStringList expected{QStringLiteral("bin/vq742"),
                          QStringLiteral("bin/vq742-cli"),
                          QStringLiteral("bin/vq742-plot"),
+                         QStringLiteral("lib/vq742/modules/vq742-serialport.so"),
                          QStringLiteral("share/applications/vq742.desktop"),
                          QStringLiteral("share/icons/hicolor/scalable/apps/vq742.svg"),
                          QStringLiteral("share/metainfo/vq742.metainfo.xml"),
@@ -102,6 +104,23 @@ void InstallTest::installedProgramAnswersItsVersion()
     QVERIFY2(process.waitForFinished(60000), qPrintable(process.errorString()));
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(process.readAllStandardOutput().startsWith((program + QLatin1Char(' ')).toLatin1()));
+}
+
+void InstallTest::installedProgramLoadsItsSerialPortModule()
+{
+    // A device that is not there: the installed program reaches Qt Serial Port through its
+    // module, which answers that the device is missing.
+    QProcess program;
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    const QString device = m_prefix.filePath(QStringLiteral("no-such-port"));
+    program.start(
+        installed(QStringLiteral("bin/vq742-cli")),
+        {QStringLiteral("read"), QStringLiteral("who"), QStringLiteral("--port"), device});
+    QVERIFY2(program.waitForFinished(60000), qPrintable(program.errorString()));
+    const QString said = QString::fromLocal8Bit(program.readAll());
+    QCOMPARE(program.exitCode(), 2);
+    QVERIFY2(said.contains(QStringLiteral("No such file or directory")), qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("module")), qPrintable(said));
 }
 
 void InstallTest::installedPlotFindsItsHelper()
