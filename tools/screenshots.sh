@@ -8,7 +8,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 ensure_packages xvfb xauth optipng
 cd "$here"
 cmake --preset default >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$(( $(nproc) < 6 ? $(nproc) : 6 ))"
 
 work="$(mktemp -d)"
 sim=""
