@@ -4,6 +4,7 @@
 #include "monitor/DisplayCapture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
@@ -90,4 +91,12 @@ std::optional<QString> writeCaptureFile(const QString &path, QByteArrayView pixe
     // The file is the picture now: it stays.
     file.setAutoRemove(false);
     return std::nullopt;
+}
+
+QByteArray readCaptureFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(DisplayCapture::FileLength + 1);
 }

@@ -14,3 +14,8 @@ QString captureFilePath();
 // picture stays until the new one is whole. On the first step that fails it stops, leaves no
 // new file and returns the message "[number] file: text" with the system's reason.
 std::optional<QString> writeCaptureFile(const QString &path, QByteArrayView pixels);
+
+// The bytes of the file at `path`, read back to be shown: at most one byte more than a capture
+// file holds, so that whatever stands in its place costs no more memory than a capture; empty
+// when it cannot be read.
+QByteArray readCaptureFile(const QString &path);

@@ -33,15 +33,34 @@ QByteArray bitmapFileHeader()
     return header;
 }
 
+namespace {
+// The three file bytes of every pixel byte, worked out once: a capture converts 76800 pixels.
+constexpr std::array<PixelColour, 256> PixelColours = [] {
+    std::array<PixelColour, 256> colours{};
+    for (int p = 0; p < 256; ++p)
+        colours[std::size_t(p)] = pixelColour(static_cast<quint8>(p));
+    return colours;
+}();
+} // namespace
+
 QByteArray bitmapPixelData(QByteArrayView pixels)
 {
     QByteArray data(3 * pixels.size(), Qt::Uninitialized);
     char *out = data.data();
     for (const char p : pixels) {
-        const PixelColour c = pixelColour(static_cast<quint8>(p));
+        const PixelColour &c = PixelColours[static_cast<quint8>(p)];
         *out++ = static_cast<char>(c.blue);
         *out++ = static_cast<char>(c.green);
         *out++ = static_cast<char>(c.red);
     }
     return data;
+}
+
+QByteArrayView captureFileRows(QByteArrayView file)
+{
+    if (file.size() != DisplayCapture::FileLength)
+        return {};
+    if (file.first(DisplayCapture::FileHeaderLength) != QByteArrayView(bitmapFileHeader()))
+        return {};
+    return file.sliced(DisplayCapture::FileHeaderLength);
 }

@@ -78,3 +78,8 @@ QByteArray bitmapFileHeader();
 
 // Three bytes per pixel, blue, green, red, in the order the pixels were received.
 QByteArray bitmapPixelData(QByteArrayView pixels);
+
+// The pixel data of a capture file as bitmapFileHeader() and bitmapPixelData() make it: three
+// bytes per pixel, blue, green, red, bottom row first. Empty for any other bytes, a file cut
+// short, longer or with another header included.
+QByteArrayView captureFileRows(QByteArrayView file);

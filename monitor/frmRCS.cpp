@@ -18,6 +18,18 @@ namespace {
 // Often enough for the eye, seldom enough to cost nothing next to receiving.
 constexpr int ProgressPaintMs = 50;
 
+// The picture of a capture file's pixel data (captureFileRows): its last row is the top one.
+QImage pictureOf(QByteArrayView rows)
+{
+    QImage image(DisplayCapture::Width, DisplayCapture::Height, QImage::Format_RGB32);
+    const auto *in = reinterpret_cast<const uchar *>(rows.data());
+    for (int y = DisplayCapture::Height - 1; y >= 0; --y) {
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < DisplayCapture::Width; ++x, in += 3)
+            out[x] = qRgb(in[2], in[1], in[0]);
+    }
+    return image;
+}
 } // namespace
 
 frmRCS::frmRCS(const LinkSettings &settings, QWidget *parent) : CommandWindow(settings, parent)
@@ -103,11 +115,14 @@ void frmRCS::onFrameCompleted(const QByteArray &frame)
         Messages::show(this, *error);
         return;
     }
-    // The picture is the file's: read through QImage, since QPixmap::load would serve a
-    // cached copy of an earlier capture of the same size written within the same second.
-    QImage image;
-    if (!image.load(path))
+    // The picture is the file's, read back. The file is the one just written, so it is read as
+    // that alone: a general image reader would load its format plugins on the first capture
+    // and take several times as long for each pixel.
+    const QByteArray file = readCaptureFile(path);
+    const QByteArrayView rows = captureFileRows(file);
+    if (rows.isEmpty())
         return;
+    const QImage image = pictureOf(rows);
     m_picture->setPixmap(QPixmap::fromImage(image));
     m_picture->setAccessibleDescription(
         QStringLiteral("Copy of the controller's display, %1 x %2 pixels, saved as %3")

@@ -105,6 +105,16 @@ frmRRP::frmRRP(const LinkSettings &settings, QWidget *parent)
     const Heights heights = registerCount() == MaxRunParamCount ? Heights16 : Heights13;
     m_fraAllRead->setFixedHeight(twipsToPixelsY(this, heights.allReadFrame));
     page->setFixedSize(page->sizeHint().width(), twipsToPixelsY(this, heights.window));
+    // The page's size is fixed, so each value field keeps the size the page gives it: a reply
+    // then repaints the fields it changes without laying the page out again.
+    page->layout()->activate();
+    m_fraOneRead->layout()->activate();
+    m_fraAllRead->layout()->activate();
+    QList<QLabel *> values{readValueField(), realValueField()};
+    for (qsizetype i = 0; i < registerCount(); ++i)
+        values << m_rows[i].readValue << m_rows[i].realValue;
+    for (QLabel *field : values)
+        field->setFixedSize(field->size());
     // A screen too small for the rows makes them scroll inside the window.
     placeScrollingPage(this, page);
 

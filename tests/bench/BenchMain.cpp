@@ -10,6 +10,7 @@
 #include "LogBench.h"
 #include "ScreenBench.h"
 #include "StartupBench.h"
+#include "windows/GroupFrameStyle.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -61,6 +62,8 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale::c());
     defaultHandler = qInstallMessageHandler(quietOffscreen);
     QApplication app(argc, argv);
+    // The windows are measured in the style the program gives them.
+    GroupFrameStyle::installOverFusion();
     bool quick = false;
     QStringList only;
     for (int i = 1; i < argc; ++i) {

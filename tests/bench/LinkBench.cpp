@@ -383,8 +383,11 @@ void runLinkBench(BenchTable &table, int exchanges)
             QString error;
         };
         std::vector<Figures> rows;
-        for (const LinkCase &c : linkCases(Port))
-            rows.push_back({c, {}, {}, {}, {}});
+        const QString only = qEnvironmentVariable("BENCH_ONLY");
+        for (const LinkCase &c : linkCases(Port)) {
+            if (c.name.contains(only))
+                rows.push_back({c, {}, {}, {}, {}});
+        }
         for (int round = 0; round < rounds; ++round) {
             for (Figures &row : rows) {
                 if (!row.error.isEmpty())
@@ -437,6 +440,7 @@ void runLinkBench(BenchTable &table, int exchanges)
                       QStringLiteral("median <= 2 ms"), median <= 2e-3);
         }
     }
-    runPacedCapture(table, folder.path(), exchanges >= 100 ? 3 : 1);
+    if (PacedSection.contains(qEnvironmentVariable("BENCH_ONLY")))
+        runPacedCapture(table, folder.path(), exchanges >= 100 ? 3 : 1);
     ProgramFolder::setPath({});
 }

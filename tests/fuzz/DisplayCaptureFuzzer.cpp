@@ -1,8 +1,10 @@
 // The display-capture reply helpers: the pixels taken from a frame of any length, their
-// bitmap bytes, and the progress for any received-byte count.
+// bitmap bytes, the progress for any received-byte count, and the pixel data read back from a
+// capture file of any bytes.
 //
-// Control (8 bytes): flags (bit 0: repeat the bytes to about a whole capture), length offset
-// (signed), received count (5), spare.
+// Control (8 bytes): flags (bit 0: repeat the bytes to about a whole capture; bit 1: read them
+// back as a file, after the capture file's header, repeated to about a file's length), length
+// offset (signed), received count (5), spare.
 #include "FuzzInput.h"
 
 #include "monitor/DisplayCapture.h"
@@ -42,6 +44,18 @@ void checkProgress(qint32 count)
     if (count < INT32_MAX)
         FUZZ_CHECK(progress <= captureProgress(count + 1));
 }
+
+// Only a whole file that starts with the header written gives pixel data: the rest of it.
+void checkFileRows(QByteArrayView file)
+{
+    const QByteArrayView rows = captureFileRows(file);
+    const QByteArray header = bitmapFileHeader();
+    const bool whole = file.size() == DisplayCapture::FileLength && file.startsWith(header);
+    FUZZ_CHECK(rows.isEmpty() != whole);
+    if (whole)
+        FUZZ_CHECK(rows.data() == file.data() + header.size() &&
+                   rows.size() == 3 * DisplayCapture::PixelCount);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -71,5 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     checkProgress(count);
     checkProgress(qint32(bytes.size()));
+
+    checkFileRows(bytes);
+    if ((flags & 2) && !in.rest().isEmpty()) {
+        const qsizetype length = 3 * DisplayCapture::PixelCount + lengthOffset;
+        QByteArray file = bitmapFileHeader();
+        file += in.rest().toByteArray().repeated(length / in.rest().size() + 1).left(length);
+        checkFileRows(file);
+    }
     return 0;
 }

@@ -26,6 +26,8 @@ private slots:
     void pixelsAreTakenFromTheirPlaceInTheFrame();
     void requestFrame();
     void fileReplacesAnOlderOneAndReadsBackBottomRowFirst();
+    void readBackTakesOnlyTheFileItWrote_data();
+    void readBackTakesOnlyTheFileItWrote();
     void failedWrite_data();
     void failedWrite();
     void fullDiskKeepsThePreviousCapture();
@@ -165,6 +167,56 @@ void DisplayCaptureTest::fileReplacesAnOlderOneAndReadsBackBottomRowFirst()
     QCOMPARE(image.pixelColor(319, 239), expectedColour(319));
     QCOMPARE(image.pixelColor(0, 238), expectedColour(320));
     QCOMPARE(image.pixelColor(5, 0), expectedColour(239 * 320 + 5));
+}
+
+void DisplayCaptureTest::readBackTakesOnlyTheFileItWrote_data()
+{
+    QTest::addColumn<QByteArray>("tail"); // appended to the written file
+    QTest::addColumn<int>("cut");         // bytes taken off its end
+    QTest::addColumn<int>("changedByte"); // -1: none; else its value is changed
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("as written") << QByteArray() << 0 << -1 << true;
+    QTest::newRow("one byte short") << QByteArray() << 1 << -1 << false;
+    QTest::newRow("one byte more") << QByteArray("x") << 0 << -1 << false;
+    QTest::newRow("far longer") << QByteArray(1 << 20, 'x') << 0 << -1 << false;
+    QTest::newRow("another type") << QByteArray() << 0 << 0 << false;
+    QTest::newRow("top row first (height's last byte)") << QByteArray() << 0 << 25 << false;
+    QTest::newRow("another depth") << QByteArray() << 0 << 28 << false;
+    QTest::newRow("a pixel changed") << QByteArray() << 0 << 100 << true;
+}
+
+void DisplayCaptureTest::readBackTakesOnlyTheFileItWrote()
+{
+    QFETCH(QByteArray, tail);
+    QFETCH(int, cut);
+    QFETCH(int, changedByte);
+    QFETCH(bool, taken);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("DispScr.BMP"));
+    const QByteArray pixels = patternPixels();
+    QCOMPARE(writeCaptureFile(path, pixels), std::nullopt);
+    QByteArray bytes;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        bytes = file.readAll();
+        bytes.chop(cut);
+        if (changedByte >= 0)
+            bytes[changedByte] = char(bytes[changedByte] ^ 0x80);
+        bytes += tail;
+        QVERIFY(file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size());
+    }
+
+    const QByteArray read = readCaptureFile(path);
+    // Whatever stands in the file's place, no more is read than a capture file and one byte.
+    QVERIFY(read.size() <= DisplayCapture::FileLength + 1);
+    const QByteArrayView rows = captureFileRows(read);
+    QCOMPARE(!rows.isEmpty(), taken);
+    if (taken)
+        QCOMPARE(rows.toByteArray(), bytes.mid(DisplayCapture::FileHeaderLength));
+    if (taken && changedByte < 0)
+        QCOMPARE(rows.toByteArray(), bitmapPixelData(pixels));
+    QVERIFY(readCaptureFile(folder.filePath(QStringLiteral("none.BMP"))).isEmpty());
 }
 
 void DisplayCaptureTest::failedWrite_data()

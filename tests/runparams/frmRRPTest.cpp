@@ -6,6 +6,7 @@
 #include "RunParamReplies.h"
 #include "windows/WindowMetrics.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHash>
@@ -15,6 +16,30 @@
 #include <QTest>
 
 using DecimalText::shown;
+
+namespace {
+// Counts the layout requests a widget receives.
+class LayoutRequests : public QObject
+{
+public:
+    explicit LayoutRequests(QWidget *watched) : QObject(watched)
+    {
+        watched->installEventFilter(this);
+    }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+} // namespace
 using RunParamReplies::rrpReply;
 
 class frmRRPTest : public QObject
@@ -130,6 +155,14 @@ void frmRRPTest::allReadFillsEveryRow()
     settings.firmwareVersion = firmware;
     settings.stationId = 485;
     frmRRP window(settings);
+    window.show();
+    QApplication::processEvents();
+    QList<QRect> placed;
+    for (int r = 1; r <= count; ++r)
+        placed << rowRead(window, r)->geometry() << rowReal(window, r)->geometry();
+    // The values arrive in fields that stay where they are: no row moves or changes its width,
+    // and the frame is not laid out again.
+    LayoutRequests layouts(child<QGroupBox>(window, QStringLiteral("fraAllRead")));
     click(window, "cmdAllRead");
     QCOMPARE(fakes.last()->written(), QByteArrayList{"\x02"
                                                      "485RRP,0000\x03\r\n"});
@@ -146,6 +179,12 @@ void frmRRPTest::allReadFillsEveryRow()
         QCOMPARE(rowRead(window, r)->text(), raw);
         QCOMPARE(rowReal(window, r)->text(), scaled.value(r, raw));
     }
+    QApplication::processEvents();
+    QList<QRect> shownAt;
+    for (int r = 1; r <= count; ++r)
+        shownAt << rowRead(window, r)->geometry() << rowReal(window, r)->geometry();
+    QCOMPARE(shownAt, placed);
+    QCOMPARE(layouts.count(), 0);
     // The one-register fields are not touched by "All Read".
     QVERIFY(child<QLabel>(window, QStringLiteral("lblReadValue"))->text().isEmpty());
     QVERIFY(messages.texts().isEmpty());
