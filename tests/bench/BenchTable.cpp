@@ -1,5 +1,8 @@
 #include "BenchTable.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -37,6 +40,11 @@ BenchStats::Ratio BenchStats::ratioOfMedians(const std::vector<double> &numerato
     r.low = percentile(ratios, 0.05);
     r.high = percentile(ratios, 0.95);
     return r;
+}
+
+QString scratchFolder(const QTemporaryDir &fallback)
+{
+    return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : fallback.path();
 }
 
 double cpuSeconds()

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+class QTemporaryDir;
+
 // Figures of one benchmark run: samples in, medians and percentiles out.
 namespace BenchStats {
 // The value below which `fraction` of the samples lie (nearest rank); 0 for no samples.
@@ -32,6 +34,9 @@ constexpr double byteSeconds = 10.0 / 115200.0;
 // The process's processor time so far, every thread, in seconds: what a measurement that is
 // about the program's own work counts, whatever else the machine runs meanwhile.
 double cpuSeconds();
+
+// /dev/shm where it exists, else `fallback`: a folder where a sync to disk costs nothing.
+QString scratchFolder(const QTemporaryDir &fallback);
 
 // The one table ./bench prints: a row per figure, what it was measured against, its target and
 // whether it was met. A row without a target is shown for information. Figures of repeated

@@ -73,13 +73,6 @@ long long residentKiB(qint64 pid)
     return -1;
 }
 
-// The log written where a sync to disk costs nothing, so that the line and the program are
-// measured, not the disk.
-QString scratchFolder(const QTemporaryDir &fallback)
-{
-    return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : fallback.path();
-}
-
 // The simulator's mean turnaround for RCV from its --timing lines, in seconds.
 double meanTurnaround(const QString &path)
 {
@@ -317,6 +310,8 @@ void runLogBench(BenchTable &table, int scheduleSeconds)
     // A shortened schedule (--quick) shortens the other rows alike.
     const bool quick = scheduleSeconds < 120;
     QTemporaryDir dir;
+    // The log is written where a sync to disk costs nothing, so that the line and the program
+    // are measured, not the disk.
     const QString logFolder = scratchFolder(dir);
     double turnaround = -1;
     scheduleAtOneSecond(table, dir.path(), logFolder, scheduleSeconds);

@@ -493,7 +493,10 @@ void runOnce(LiveCase &live, int variant, const MessageRecorder &messages)
 
 void runScreenBench(BenchTable &table, int runs)
 {
-    QTemporaryDir folder;
+    // The capture's file is written where a sync to disk costs nothing: the rows measure the
+    // program's work; the disk's share is shown with the round trips.
+    QTemporaryDir disk;
+    QTemporaryDir folder(scratchFolder(disk) + QStringLiteral("/bench_vq742-XXXXXX"));
     ProgramFolder::setPath(folder.path());
     copyNameLists(folder.path());
     FakeSerialLinks fakes;

@@ -14,13 +14,18 @@
 #include <unistd.h>
 
 namespace {
-QString listPath()
+// One file per process, in memory where the system has it, removed when the run ends.
+struct ListFile
 {
-    // One file per process, in memory where the system has it.
-    const QString folder =
-        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    return QStringLiteral("%1/UP220-fuzz-%2.TXT").arg(folder).arg(::getpid());
-}
+    ListFile()
+        : path(QStringLiteral("%1/UP220-fuzz-%2.TXT")
+                   .arg(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
+                                                                  : QDir::tempPath())
+                   .arg(::getpid()))
+    {}
+    ~ListFile() { QFile::remove(path); }
+    const QString path;
+};
 
 struct Model
 {
@@ -64,7 +69,8 @@ Model readModel(QByteArrayView contents, int count)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const QString path = listPath();
+    static const ListFile list;
+    const QString &path = list.path;
     FuzzInput in(data, size, 2);
     // Mostly small counts, so that the lines matter; now and then a full list.
     const int raw = in.integral<std::uint16_t>();
