@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -38,13 +39,34 @@ void drawRounded(QPainter &painter, const QRect &box)
     painter.drawRoundedRect(frame.adjusted(1.5, 1.5, -0.5, -0.5), 1.3, 1.3);
 }
 
-// Fills `area` in bands: the raster engine hands a translucent fill of 96 rows or more (of the
-// device's pixels, twice as many at 200 %) to a pool of threads, which it would start on first
-// use, in the middle of the first paint. Each band is one fill, so the bands are as tall as
-// that allows.
+// The most rectangles of the painted region that share a row: a clipped fill is blended as
+// one run per rectangle and row, and the raster engine counts runs, not rows. A repaint of
+// two columns of fields, say, has two in every row it crosses.
+int runsPerRow(const QPainter &painter)
+{
+    const QPaintEngine *engine = painter.paintEngine();
+    if (!engine)
+        return 1;
+    int most = 1;
+    int inRow = 0;
+    int rowTop = 0;
+    // A region's rectangles come row by row, those of one row with the same top.
+    for (const QRect &r : engine->systemClip()) {
+        inRow = inRow > 0 && r.top() == rowTop ? inRow + 1 : 1;
+        rowTop = r.top();
+        most = std::max(most, inRow);
+    }
+    return most;
+}
+
+// Fills `area` in bands: the raster engine hands a translucent fill of 96 runs or more (rows
+// of the device's pixels, twice as many at 200 %, times the runs per row of a clipped repaint)
+// to a pool of threads, which it would start on first use, in the middle of the first paint.
+// Each band is one fill, so the bands are as tall as that allows.
 void fillInBands(QPainter &painter, const QRect &area, const QColor &color)
 {
-    const int band = std::max(1, int(MaxBandRows / painter.device()->devicePixelRatio()));
+    const int band =
+        std::max(1, int(MaxBandRows / runsPerRow(painter) / painter.device()->devicePixelRatio()));
     for (int top = area.top(); top <= area.bottom(); top += band)
         painter.fillRect(
             QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)), color);
