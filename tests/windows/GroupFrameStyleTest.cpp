@@ -6,6 +6,8 @@
 #include <QStyleFactory>
 #include <QTest>
 
+#include <cmath>
+
 #include <memory>
 
 // The group-box frame drawn without Fusion's picture, against the picture itself: the same
@@ -16,15 +18,17 @@ class GroupFrameStyleTest : public QObject
 private slots:
     void looksAsFusion_data();
     void looksAsFusion();
+    void repaintOfFieldsLooksAsTheWholePaint_data();
+    void repaintOfFieldsLooksAsTheWholePaint();
     void installsOnlyOverFusion();
 
 private:
     static QImage render(QStyle &style, const QString &title, bool checkable, bool enabled,
-                         QSize size, qreal ratio);
+                         QSize size, qreal ratio, const QRegion &region = {});
 };
 
 QImage GroupFrameStyleTest::render(QStyle &style, const QString &title, bool checkable,
-                                   bool enabled, QSize size, qreal ratio)
+                                   bool enabled, QSize size, qreal ratio, const QRegion &region)
 {
     QWidget window;
     window.setStyle(&style);
@@ -38,7 +42,8 @@ QImage GroupFrameStyleTest::render(QStyle &style, const QString &title, bool che
     QImage image((window.size() * ratio), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(style.standardPalette().window().color());
-    window.render(&image, {}, {}, QWidget::DrawChildren);
+    // A region is drawn from its bounding rectangle's corner, placed where it lies.
+    window.render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
     return image;
 }
 
@@ -121,6 +126,58 @@ void GroupFrameStyleTest::looksAsFusion()
                                         .arg(at.x())
                                         .arg(at.y())
                                         .arg(worst)));
+}
+
+void GroupFrameStyleTest::repaintOfFieldsLooksAsTheWholePaint_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<int>("tolerance");
+    QTest::newRow("100 %") << 1.0 << 0;
+    QTest::newRow("200 %") << 2.0 << 0;
+    // Bands end on half pixels, at other rows for a clipped repaint than for the whole.
+    QTest::newRow("150 %") << 1.5 << 2;
+}
+
+// A reply repaints two columns of fields in a tall frame: the frame under them is filled in
+// shorter bands then, and must look as it does when the whole window is painted.
+void GroupFrameStyleTest::repaintOfFieldsLooksAsTheWholePaint()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(int, tolerance);
+    GroupFrameStyle drawn(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QSize size(300, 420);
+    QRegion fields;
+    for (int row = 0; row < 16; ++row) {
+        fields += QRect(120, 40 + 22 * row, 80, 20);
+        fields += QRect(210, 40 + 22 * row, 80, 20);
+    }
+    const QImage whole = render(drawn, QStringLiteral("All Read"), false, true, size, ratio);
+    const QImage repaint =
+        render(drawn, QStringLiteral("All Read"), false, true, size, ratio, fields);
+    int worst = 0;
+    QPoint at;
+    for (const QRect &field : fields) {
+        const QRect pixels(
+            QPoint(int(std::ceil(field.left() * ratio)), int(std::ceil(field.top() * ratio))),
+            QPoint(int((field.right() + 1) * ratio) - 1, int((field.bottom() + 1) * ratio) - 1));
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                const QRgb w = whole.pixel(x, y);
+                const QRgb r = repaint.pixel(x, y);
+                const int d =
+                    std::max({std::abs(qRed(w) - qRed(r)), std::abs(qGreen(w) - qGreen(r)),
+                              std::abs(qBlue(w) - qBlue(r))});
+                if (d > worst) {
+                    worst = d;
+                    at = {x, y};
+                }
+            }
+        }
+    }
+    QVERIFY2(
+        worst <= tolerance,
+        qPrintable(
+            QStringLiteral("pixel (%1, %2) differs by %3").arg(at.x()).arg(at.y()).arg(worst)));
 }
 
 void GroupFrameStyleTest::installsOnlyOverFusion()
