@@ -59,14 +59,19 @@ int runsPerRow(const QPainter &painter)
     return most;
 }
 
-// Fills `area` in bands: the raster engine hands a translucent fill of 96 runs or more (rows
-// of the device's pixels, twice as many at 200 %, times the runs per row of a clipped repaint)
-// to a pool of threads, which it would start on first use, in the middle of the first paint.
-// Each band is one fill, so the bands are as tall as that allows.
-void fillInBands(QPainter &painter, const QRect &area, const QColor &color)
+// The rows of a band: the raster engine hands a translucent fill of 96 runs or more (rows of
+// the device's pixels, twice as many at 200 %, times the runs per row of a clipped repaint) to
+// a pool of threads, which it would start on first use, in the middle of the first paint. Each
+// band is one fill, so the bands are as tall as that allows.
+int bandRows(const QPainter &painter)
 {
-    const int band =
-        std::max(1, int(MaxBandRows / runsPerRow(painter) / painter.device()->devicePixelRatio()));
+    return std::max(1,
+                    int(MaxBandRows / runsPerRow(painter) / painter.device()->devicePixelRatio()));
+}
+
+// Fills `area` in bands of `band` rows.
+void fillInBands(QPainter &painter, const QRect &area, const QColor &color, int band)
+{
     for (int top = area.top(); top <= area.bottom(); top += band)
         painter.fillRect(
             QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)), color);
@@ -142,10 +147,12 @@ void GroupFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
                                    {y1 - 1, InnerShade},
                                    {y1, Line}})
         painter->fillRect(across.translated(0, y), color);
+    const int band = bandRows(*painter);
     for (const auto &[x, color] :
          {std::pair{x0 + 1, Line}, {x0 + 2, InnerShade}, {x1 - 1, InnerShade}, {x1, Line}})
-        fillInBands(*painter, down.translated(x, 0), color);
-    fillInBands(*painter, QRect(x0 + 3, down.top(), x1 - 2 - (x0 + 3) + 1, down.height()), Inside);
+        fillInBands(*painter, down.translated(x, 0), color, band);
+    fillInBands(*painter, QRect(x0 + 3, down.top(), x1 - 2 - (x0 + 3) + 1, down.height()), Inside,
+                band);
     const QRect corners[] = {
         QRect(x0, y0, 4, 4),         // up to the first pixel inside, top left
         QRect(x1 - 2, y0, 3, 4),     // top right

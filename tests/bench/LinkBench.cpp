@@ -360,6 +360,7 @@ void runLinkBench(BenchTable &table, int exchanges)
     QTemporaryDir folder(scratchFolder(disk) + QStringLiteral("/bench_vq742-XXXXXX"));
     ProgramFolder::setPath(folder.path());
     copyNameLists(folder.path());
+    const QString only = qEnvironmentVariable("BENCH_ONLY");
     constexpr int Port = 1;
     const QString logPath = folder.path() + QStringLiteral("/sim.log");
     {
@@ -388,7 +389,6 @@ void runLinkBench(BenchTable &table, int exchanges)
             QString error;
         };
         std::vector<Figures> rows;
-        const QString only = qEnvironmentVariable("BENCH_ONLY");
         for (const LinkCase &c : linkCases(Port)) {
             if (!c.name.contains(only))
                 continue;
@@ -460,7 +460,7 @@ void runLinkBench(BenchTable &table, int exchanges)
                           median <= 2e-3);
         }
     }
-    if (PacedSection.contains(qEnvironmentVariable("BENCH_ONLY"))) {
+    if (PacedSection.contains(only)) {
         // At line speed, as a user captures: the file on the disk.
         ProgramFolder::setPath(disk.path());
         runPacedCapture(table, disk.path(), exchanges >= 100 ? 3 : 1);

@@ -2,6 +2,7 @@
 
 #include "BenchTable.h"
 #include "CaptureFrames.h"
+#include "EventCounter.h"
 #include "FakeSerialLink.h"
 #include "MessageRecorder.h"
 #include "NameLists.h"
@@ -374,35 +375,13 @@ std::vector<ScreenCase> screenCases()
     return cases;
 }
 
-// Counts the paints of one widget.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *watched) : QObject(watched)
-    {
-        watched->installEventFilter(this);
-    }
-    int count() const { return m_count; }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++m_count;
-        return false;
-    }
-
-private:
-    int m_count = 0;
-};
-
 struct LiveCase
 {
     const ScreenCase *c;
     std::unique_ptr<CommandWindow> window;
     FakeSerialLink *port = nullptr;
     Exchange *exchange = nullptr;
-    PaintCounter *paints = nullptr;
+    EventCounter *paints = nullptr;
     QList<QByteArray> chunks[2];
     std::vector<double> lastChunkToPaint;
     std::vector<double> lastChunkToPaintCpu; // the processor time of the same span
@@ -522,7 +501,7 @@ void runScreenBench(BenchTable &table, int runs)
             watched = l.window->findChild<QWidget *>(c.painted);
         if (!watched)
             watched = l.window.get();
-        l.paints = new PaintCounter(watched);
+        l.paints = new EventCounter(watched, QEvent::Paint);
         for (int v = 0; v < 2; ++v)
             l.chunks[v] = cut(c.reply(v), c.chunkSize);
         live.push_back(std::move(l));

@@ -1,6 +1,7 @@
 #include "runparams/frmRRP.h"
 #include "Controls.h"
 #include "DecimalText.h"
+#include "EventCounter.h"
 #include "FakeSerialLink.h"
 #include "MessageRecorder.h"
 #include "RunParamReplies.h"
@@ -17,29 +18,6 @@
 
 using DecimalText::shown;
 
-namespace {
-// Counts the layout requests a widget receives.
-class LayoutRequests : public QObject
-{
-public:
-    explicit LayoutRequests(QWidget *watched) : QObject(watched)
-    {
-        watched->installEventFilter(this);
-    }
-    int count() const { return m_count; }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::LayoutRequest)
-            ++m_count;
-        return false;
-    }
-
-private:
-    int m_count = 0;
-};
-} // namespace
 using RunParamReplies::rrpReply;
 
 class frmRRPTest : public QObject
@@ -162,7 +140,8 @@ void frmRRPTest::allReadFillsEveryRow()
         placed << rowRead(window, r)->geometry() << rowReal(window, r)->geometry();
     // The values arrive in fields that stay where they are: no row moves or changes its width,
     // and the frame is not laid out again.
-    LayoutRequests layouts(child<QGroupBox>(window, QStringLiteral("fraAllRead")));
+    const EventCounter layouts(child<QGroupBox>(window, QStringLiteral("fraAllRead")),
+                               QEvent::LayoutRequest);
     click(window, "cmdAllRead");
     QCOMPARE(fakes.last()->written(), QByteArrayList{"\x02"
                                                      "485RRP,0000\x03\r\n"});

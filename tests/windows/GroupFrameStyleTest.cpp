@@ -27,6 +27,15 @@ private:
                          QSize size, qreal ratio, const QRegion &region = {});
 };
 
+namespace {
+// The largest difference between two pixels in one of their colour channels.
+int channelDifference(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
+}
+} // namespace
+
 QImage GroupFrameStyleTest::render(QStyle &style, const QString &title, bool checkable,
                                    bool enabled, QSize size, qreal ratio, const QRegion &region)
 {
@@ -109,8 +118,7 @@ void GroupFrameStyleTest::looksAsFusion()
         for (int x = 0; x < expected.width(); ++x) {
             const QRgb e = expected.pixel(x, y);
             const QRgb a = actual.pixel(x, y);
-            const int d = std::max({std::abs(qRed(e) - qRed(a)), std::abs(qGreen(e) - qGreen(a)),
-                                    std::abs(qBlue(e) - qBlue(a))});
+            const int d = channelDifference(e, a);
             const int allowed = nearCorner(x, y) ? cornerTolerance : sideTolerance;
             if (d > allowed && d - allowed > worst) {
                 worst = d - allowed;
@@ -164,9 +172,7 @@ void GroupFrameStyleTest::repaintOfFieldsLooksAsTheWholePaint()
             for (int x = pixels.left(); x <= pixels.right(); ++x) {
                 const QRgb w = whole.pixel(x, y);
                 const QRgb r = repaint.pixel(x, y);
-                const int d =
-                    std::max({std::abs(qRed(w) - qRed(r)), std::abs(qGreen(w) - qGreen(r)),
-                              std::abs(qBlue(w) - qBlue(r))});
+                const int d = channelDifference(w, r);
                 if (d > worst) {
                     worst = d;
                     at = {x, y};
