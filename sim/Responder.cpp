@@ -43,7 +43,10 @@ std::uint16_t wordAt(const Bytes &data, std::size_t i)
 
 Bytes header(int station, std::string_view letters, std::string_view status = ",OK,")
 {
-    Bytes out{Stx};
+    // Reserved ahead: GCC 12 at -O3 otherwise sees the vector's first growths as overflows.
+    Bytes out;
+    out.reserve(1 + 3 + letters.size() + status.size());
+    out.push_back(Stx);
     appendDigits(out, station, 3);
     appendText(out, letters);
     appendText(out, status);

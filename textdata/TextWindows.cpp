@@ -11,8 +11,8 @@
 #include <QLineEdit>
 
 namespace {
-constexpr int RegisterBox = 0;
-constexpr int LabelColumnTwips = 2000;
+constexpr int TextRegisterBox = 0;
+constexpr int TextLabelColumnTwips = 2000;
 constexpr int TextColumnTwips = 5000;
 
 // "RegNo" holds no default: the operator picks the text.
@@ -25,7 +25,7 @@ NumberBoxDescription registerBox()
 BoxCheck registerCheck(int registerCount)
 {
     const QString message = Messages::numberRange("RegNo", 1, registerCount);
-    return BoxCheck::range(RegisterBox, message, 1, registerCount, message);
+    return BoxCheck::range(TextRegisterBox, message, 1, registerCount, message);
 }
 
 RegisterGridDescription textGrid(double firmwareVersion)
@@ -34,7 +34,7 @@ RegisterGridDescription textGrid(double firmwareVersion)
     RegisterGridDescription grid;
     grid.columns = {{QStringLiteral("Parameter"), Qt::AlignCenter},
                     {QStringLiteral("Read Value"), Qt::AlignLeft}};
-    grid.columnTwips = {LabelColumnTwips, TextColumnTwips};
+    grid.columnTwips = {TextLabelColumnTwips, TextColumnTwips};
     QStringList labels;
     for (int r = 1; r <= textRegisterCountFor(patterns); ++r)
         labels << textRegisterLabel(r, patterns);

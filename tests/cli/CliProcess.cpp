@@ -1,5 +1,7 @@
 #include "CliProcess.h"
 
+#include "ChildProcess.h"
+
 #include <QFile>
 #include <QProcess>
 
@@ -15,6 +17,7 @@ QString CliProcess::executablePath()
 CliResult CliProcess::run(const QStringList &arguments, int timeoutMs)
 {
     QProcess process;
+    ChildProcess::diesWithTest(process);
     process.start(executablePath(), arguments);
     CliResult result;
     if (!process.waitForStarted(10000))

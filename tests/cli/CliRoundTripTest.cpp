@@ -6,17 +6,20 @@
 
 // The backup round trip on the real binary: backup, restore to another controller, backup
 // again gives the same register rows, for both pattern limits. Each firmware's rows take a
-// whole backup four times over, so this has its CTest entry of its own.
+// whole backup four times over, so this has its CTest entry of its own, and each firmware a
+// function of its own under the watchdog. VQ742_ROUNDTRIP_PATTERNS (the sanitizer build's
+// entry sets "1-20") takes the same path over fewer patterns.
 class CliRoundTripTest : public QObject
 {
     Q_OBJECT
 private slots:
     void init();
     void cleanup();
-    void roundTripIsExact_data();
-    void roundTripIsExact();
+    void roundTripIsExactAtFirmware220() { roundTripIsExact(QStringLiteral("2.20"), 100); }
+    void roundTripIsExactAtFirmware160() { roundTripIsExact(QStringLiteral("1.60"), 300); }
 
 private:
+    void roundTripIsExact(const QString &firmware, int firmwarePatterns);
     CliSimulators::Controller start(int port, const QStringList &arguments)
     {
         return m_sims->start(port, arguments);
@@ -37,22 +40,25 @@ void CliRoundTripTest::cleanup()
     m_sims.reset();
 }
 
-void CliRoundTripTest::roundTripIsExact_data()
+void CliRoundTripTest::roundTripIsExact(const QString &firmware, int firmwarePatterns)
 {
-    QTest::addColumn<QString>("firmware");
-    QTest::newRow("2.20: 100 patterns") << "2.20";
-    QTest::newRow("1.60: 300 patterns") << "1.60";
-}
-
-void CliRoundTripTest::roundTripIsExact()
-{
-    QFETCH(QString, firmware);
     const CliSimulators::Controller a = start(31, {"--firmware", firmware});
     const CliSimulators::Controller b = start(32, {"--firmware", firmware});
     const QStringList csv{"--format", "csv", "-q"};
+    const QString patternList = qEnvironmentVariable("VQ742_ROUNDTRIP_PATTERNS");
+    const QStringList patternOption =
+        patternList.isEmpty() ? QStringList{} : QStringList{"--patterns", patternList};
+    int patterns = firmwarePatterns;
+    if (!patternList.isEmpty()) {
+        const qsizetype dash = patternList.indexOf(u'-');
+        patterns = patternList.mid(dash + 1).toInt() - patternList.left(dash).toInt() + 1;
+        QVERIFY2(dash > 0 && patterns > 0 && patterns <= firmwarePatterns, qPrintable(patternList));
+    }
 
-    QCOMPARE(CliProcess::run(QStringList{"backup", "-o", path("a.csv")} + a.port() + csv).exitCode,
-             0);
+    QCOMPARE(
+        CliProcess::run(QStringList{"backup", "-o", path("a.csv")} + a.port() + csv + patternOption)
+            .exitCode,
+        0);
     // The other chamber's set-up differs in a register of every kind.
     const QList<QStringList> changes = {{"wup", "3", "7"},
                                         {"wpd", "7", "2", "3.5"},
@@ -78,18 +84,20 @@ void CliRoundTripTest::roundTripIsExact()
         written << CliSimulators::requestText(frame);
     QCOMPARE(written, (QStringList{"WUP,0003", "WPD,0007", "WSD,0005", "WTD,0012"}));
 
-    QCOMPARE(CliProcess::run(QStringList{"backup", "-o", path("b.csv")} + b.port() + csv).exitCode,
-             0);
+    QCOMPARE(
+        CliProcess::run(QStringList{"backup", "-o", path("b.csv")} + b.port() + csv + patternOption)
+            .exitCode,
+        0);
     const CliResult again =
         CliProcess::run({"diff", path("a.csv"), path("b.csv"), "--format", "csv"});
     QVERIFY(CliSimulators::withoutRunParameters(CliSimulators::differingKeys(again.out)).isEmpty());
     const QList<QByteArray> rowsA = CliSimulators::registerRows(path("a.csv"));
     QCOMPARE(CliSimulators::withoutRunParameters(CliSimulators::registerRows(path("b.csv"))),
              CliSimulators::withoutRunParameters(rowsA));
-    // Every register of every pattern and segment up to the firmware's limit.
-    const int patterns = firmware == QLatin1String("2.20") ? 100 : 300;
+    // Every register of every pattern and segment backed up, and every text (a name for each
+    // of the firmware's patterns, and 11 more).
     QCOMPARE(rowsA.count(), 1 + (firmware == QLatin1String("2.20") ? 13 + 512 : 16 + 392) +
-                                patterns * 81 + patterns * 100 * 29 + patterns + 11);
+                                patterns * 81 + patterns * 100 * 29 + firmwarePatterns + 11);
     QVERIFY(a.writes().isEmpty());
 }
 

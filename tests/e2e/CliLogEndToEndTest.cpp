@@ -1,6 +1,7 @@
 // vq742-cli log, plot and the MQTT messages, as a technician runs them: the real program on a
 // pseudo-terminal to the simulator, a real broker on loopback, a subscriber that keeps every
 // message.
+#include "ChildProcess.h"
 #include "MosquittoBroker.h"
 #include "MqttRecorder.h"
 #include "SimulatorProcess.h"
@@ -69,6 +70,7 @@ QString cliPath()
 void startCli(QProcess &process, const QStringList &arguments)
 {
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    ChildProcess::diesWithTest(process);
     process.start(cliPath(), arguments);
     QVERIFY(process.waitForStarted());
 }
@@ -99,7 +101,14 @@ void CliLogEndToEndTest::everyRowReachesTheBrokerOnceThroughARestart()
     startCli(cli, {"log", "--port", sim.linkPath(), "--station", "1,2", "--interval", "200ms",
                    "--duration", "7s", "-o", log, "--mqtt", broker.address(), "--topic",
                    "lab/chamber3"});
+    // The broker stops between rows: right after the subscriber has seen the second station's
+    // row of a slot, the last of that poll, well before the next slot 200 ms later. A broker
+    // stopped while it holds a row it has acknowledged but not passed on loses that row for
+    // its subscribers, which no client can help.
     QThread::msleep(2000);
+    const QString lastOfSlot = QStringLiteral("lab/chamber3/2/present");
+    const qsizetype seen = recorder->payloads(lastOfSlot).size();
+    QVERIFY(QTest::qWaitFor([&] { return recorder->payloads(lastOfSlot).size() > seen; }, 5000));
     broker.stop();
     QList<MqttRecorder::Message> received = recorder->messages();
     recorder.reset();

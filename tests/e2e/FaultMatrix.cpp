@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace FaultMatrix {
 namespace {
@@ -149,6 +150,23 @@ Due dueFor(const QString &tag, const CommandForm &form)
     if (tag == HangUp)
         return Due::Lost;
     return Due::Dropped;
+}
+
+// VQ742_FAULT_SHARD=K/N: this run takes every N-th row from the K-th (1-based) on, so that a
+// family's rows run as N CTest entries side by side, each far within the function watchdog.
+std::pair<int, int> shardOfRun()
+{
+    const QByteArray text = qgetenv("VQ742_FAULT_SHARD");
+    const qsizetype slash = text.indexOf('/');
+    if (text.isEmpty())
+        return {0, 1};
+    bool shardRead = false;
+    bool shardsRead = false;
+    const int shard = text.left(slash).toInt(&shardRead);
+    const int shards = text.mid(slash + 1).toInt(&shardsRead);
+    if (slash < 0 || !shardRead || !shardsRead || shards < 1 || shard < 1 || shard > shards)
+        qFatal("VQ742_FAULT_SHARD=%s is not K/N with 1 <= K <= N", text.constData());
+    return {shard - 1, shards};
 }
 
 int transferMs(qint64 bytes, int baud)
@@ -316,11 +334,15 @@ void Bench::addRows(const QList<CommandForm> &forms) const
     QTest::addColumn<QString>("fault");
     const bool slowLine = m_lineBaud < 115200;
     const QString line = slowLine ? QStringLiteral(" at %1 baud").arg(m_lineBaud) : QString();
+    const auto [shard, shards] = shardOfRun();
+    int row = 0;
     for (int f = 0; f < forms.size(); ++f) {
         if (slowLine && transferMs(forms[f].replyLength, m_paceBaud) <= ResponseTimer::IntervalMs)
             continue;
         for (const QString &tag : slowLine ? slowLineFaultTags() : faultTags()) {
             if (tag == OtherRegister && forms[f].otherRegister == 0)
+                continue;
+            if (row++ % shards != shard)
                 continue;
             QTest::newRow(qPrintable(forms[f].name + line + QStringLiteral(" / ") + tag))
                 << f << tag;

@@ -6,15 +6,11 @@
 using namespace FaultMatrix;
 
 namespace {
-// Built a second time as the slow-line rows: the replies that take longer than the time-out
-// on the wire, at 9600 baud.
-#ifdef VQ742_SLOW_LINE
-constexpr int Port = 11;
-constexpr int Baud = 9600;
-#else
-constexpr int Port = 9;
-constexpr int Baud = 115200;
-#endif
+// Run a second time as the slow-line rows (VQ742_FAULTS_9600 set): the replies that take
+// longer than the time-out on the wire, at 9600 baud.
+const bool SlowLine = qEnvironmentVariableIsSet("VQ742_FAULTS_9600");
+const int Port = SlowLine ? 11 : 9;
+const int Baud = SlowLine ? 9600 : 115200;
 // With 100 pattern names there are 111 texts: the middle of the data is bytes 13 and 14 of
 // text 56. A one-text reply has its middle at the same bytes of its one text.
 constexpr int Register = 56;

@@ -8,15 +8,11 @@
 using namespace FaultMatrix;
 
 namespace {
-// Built a second time as the slow-line rows: the replies that take longer than the time-out
-// on the wire, at 9600 baud.
-#ifdef VQ742_SLOW_LINE
-constexpr int Port = 10;
-constexpr int Baud = 9600;
-#else
-constexpr int Port = 8;
-constexpr int Baud = 115200;
-#endif
+// Run a second time as the slow-line rows (VQ742_FAULTS_9600 set): the replies that take
+// longer than the time-out on the wire, at 9600 baud.
+const bool SlowLine = qEnvironmentVariableIsSet("VQ742_FAULTS_9600");
+const int Port = SlowLine ? 10 : 8;
+const int Baud = SlowLine ? 9600 : 115200;
 constexpr double Firmware = 2.2;
 // 512 words: the middle of the data is the low byte of register 256.
 constexpr int Register = 256;

@@ -1,5 +1,7 @@
 #include "MosquittoBroker.h"
 
+#include "ChildProcess.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -39,6 +41,7 @@ MosquittoBroker::MosquittoBroker(const QString &folder) : m_folder(folder)
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardOutputFile(QDir(m_folder).filePath(QStringLiteral("mosquitto.log")),
                                     QIODevice::Append);
+    ChildProcess::diesWithTest(m_process);
 }
 
 MosquittoBroker::~MosquittoBroker()

@@ -1,5 +1,7 @@
 #include "SimulatorProcess.h"
 
+#include "ChildProcess.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,7 @@ SimulatorProcess::SimulatorProcess(const QString &folder, int portNumber,
     : m_folder(folder), m_portNumber(portNumber), m_extraArguments(extraArguments)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    ChildProcess::diesWithTest(m_process);
 }
 
 SimulatorProcess::~SimulatorProcess()

@@ -24,6 +24,7 @@ public:
     // For a test that makes the simulator give up: true once it has ended by itself.
     bool waitForExit(int timeoutMs);
     int exitCode() const;
+    qint64 processId() const { return m_process.processId(); }
     // Before start(): the simulator's error output goes to this file instead of the test's.
     void setErrorFile(const QString &path);
 

@@ -328,10 +328,10 @@ void EntriesTest::runParamBoxes_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("writeValueBox");
     QTest::addColumn<QString>("entry");
-    for (const char *command : {"RRP", "WRP"}) {
+    for (const QString &command : {QStringLiteral("RRP"), QStringLiteral("WRP")}) {
         for (const Entry &e : entries())
-            QTest::addRow("%s cmbRegNo %s", command, e.name)
-                << QString::fromLatin1(command) << false << e.text;
+            QTest::addRow("%s cmbRegNo %s", qPrintable(command), e.name)
+                << command << false << e.text;
     }
     for (const Entry &e : entries())
         QTest::addRow("WRP txtWriteValue %s", e.name) << QStringLiteral("WRP") << true << e.text;
