@@ -1,5 +1,7 @@
 #include "cli/BackupFile.h"
 
+#include "cli/NumberList.h"
+
 #include "cli/CsvReader.h"
 #include "cli/OutputTable.h"
 #include "link/NumberText.h"
@@ -102,13 +104,6 @@ std::optional<int> digits(const QString &text, int low, int high)
     if (value < low || value > high)
         return std::nullopt;
     return value;
-}
-
-bool isDecimalNumber(const QString &text)
-{
-    static const QRegularExpression form(
-        QStringLiteral("^\\s*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)\\s*$"));
-    return form.match(text).hasMatch();
 }
 
 class Parser

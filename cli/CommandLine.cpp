@@ -51,8 +51,9 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &words, QString 
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString &word = words[i];
         const bool isLong = word.startsWith(QLatin1String("--")) && word.size() > 2;
-        const bool isShort =
-            !isLong && word.size() > 1 && word.front() == QLatin1Char('-') && !word[1].isDigit();
+        // A negative number ("-40.5", "-.5") is a value, not an option.
+        const bool isShort = !isLong && word.size() > 1 && word.front() == QLatin1Char('-') &&
+                             !word[1].isDigit() && word[1] != QLatin1Char('.');
         if (optionsEnded || (!isLong && !isShort)) {
             if (word == QLatin1String("--") && !optionsEnded) {
                 optionsEnded = true;
@@ -103,6 +104,11 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &words, QString 
             }
         } else if (inlineValue) {
             *error = QStringLiteral("option --%1 takes no value").arg(QLatin1String(option->name));
+            return std::nullopt;
+        }
+        // Given twice, one of them would be dropped without a word.
+        if (line.m_values.contains(QLatin1String(option->name))) {
+            *error = QStringLiteral("option --%1 given twice").arg(QLatin1String(option->name));
             return std::nullopt;
         }
         given.append({option, owner});

@@ -26,10 +26,16 @@ std::optional<LinkOptions> linkOptionsFrom(const CommandLine &line, QString *err
 {
     LinkOptions options;
     const QString port = line.value("port", QStringLiteral("COM1"));
-    if (const std::optional<int> number = comPortNumber(port))
+    if (const std::optional<int> number = comPortNumber(port)) {
         options.portNumber = *number;
-    else
+    } else if (port.contains(QLatin1Char('/'))) {
         options.deviceName = port;
+    } else {
+        // An empty $PORT must not mean COM1.
+        *error =
+            QStringLiteral("--port \"%1\": neither COMn (1 to 999) nor a device path").arg(port);
+        return std::nullopt;
+    }
     options.settings = line.value("settings", options.settings);
     if (!validCommSettings(options.settings)) {
         *error = QStringLiteral("--settings \"%1\": not baud,parity,data bits,stop bits such as "

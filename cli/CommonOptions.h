@@ -19,7 +19,8 @@ std::optional<OutputTable::Format> formatFrom(const CommandLine &line, QString *
 // A progress bar only on a terminal and without --quiet.
 bool progressShown(const CommandLine &line);
 
-// "COM3" (any case) or a bare number is COMn; anything else is a device path.
+// "COM3" (any case) or a bare number is COMn; linkOptionsFrom takes a path with a "/" as a
+// device and refuses anything else.
 std::optional<int> comPortNumber(const QString &port);
 // "115200,N,8,1": baud rate, parity N/E/O/M/S, 5 to 8 data bits, 1, 1.5 or 2 stop bits.
 bool validCommSettings(const QString &settings);

@@ -18,7 +18,8 @@ std::optional<std::chrono::milliseconds> parseDuration(QStringView text)
         {"w", 168h},
     }};
     const QStringView trimmed = text.trimmed();
-    std::chrono::milliseconds unit = 1s;
+    // A bare number has no unit: "500" might mean milliseconds as well as seconds.
+    std::optional<std::chrono::milliseconds> unit;
     QStringView number = trimmed;
     for (const auto &[suffix, length] : units) {
         if (trimmed.endsWith(QLatin1String(suffix))) {
@@ -27,10 +28,12 @@ std::optional<std::chrono::milliseconds> parseDuration(QStringView text)
             break;
         }
     }
+    if (!unit || number.isEmpty())
+        return std::nullopt;
     bool ok = false;
     const qint64 count = number.toString().toLongLong(&ok);
     constexpr std::chrono::milliseconds Year = 366 * 24h;
-    if (!ok || count <= 0 || number.front() == u'+' || count > Year / unit)
+    if (!ok || count <= 0 || number.front() == u'+' || count > Year / *unit)
         return std::nullopt;
-    return count * unit;
+    return count * *unit;
 }

@@ -98,8 +98,13 @@ std::optional<QByteArray> ExchangeRunner::run(Kind kind, const QByteArray &frame
                           .arg(m_options.portLabel(), m_port->errorString());
             return std::nullopt;
         }
-        m_error = reply ? QStringLiteral("reply not understood")
-                        : QStringLiteral("no reply within %1 ms").arg(m_timeoutMs);
+        if (reply)
+            m_error = QStringLiteral("reply not understood");
+        else if (m_exchange->failure() == Exchange::Failure::EchoDiffers)
+            m_error =
+                QStringLiteral("line fault: the echo of the request differs from what was sent");
+        else
+            m_error = QStringLiteral("no reply within %1 ms").arg(m_timeoutMs);
     }
     m_heard = heardAny;
     return std::nullopt;
@@ -123,7 +128,6 @@ std::optional<QByteArray> ExchangeRunner::once(Kind kind, const QByteArray &fram
         if (progress)
             progress(count);
     });
-    QObject::connect(m_port.get(), &SerialLink::partialArrival, &loop, [&] { m_heard = true; });
     QObject::connect(m_port.get(), &SerialLink::portLost, &loop, [&] {
         m_lost = true;
         loop.quit();
@@ -146,7 +150,9 @@ std::optional<QByteArray> ExchangeRunner::once(Kind kind, const QByteArray &fram
         return std::nullopt;
     }
     loop.exec();
-    if (reply)
+    // The echo of the request is not the station's: an absent station behind an echoing
+    // adapter is still absent.
+    if (reply || m_exchange->heardSinceSend())
         m_heard = true;
     return reply;
 }

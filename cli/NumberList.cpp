@@ -1,5 +1,7 @@
 #include "cli/NumberList.h"
 
+#include <QRegularExpression>
+
 #include <QSet>
 
 std::optional<int> parseWholeNumber(QStringView text, int low, int high, QString *error)
@@ -54,4 +56,11 @@ std::optional<QList<int>> parseNumberList(QStringView text, int low, int high, Q
         }
     }
     return numbers;
+}
+
+bool isDecimalNumber(QStringView text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)\\s*$"));
+    return form.match(text.toString()).hasMatch();
 }

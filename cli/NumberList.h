@@ -14,3 +14,8 @@ std::optional<QList<int>> parseNumberList(QStringView text, int low, int high, Q
 
 // One whole number within low..high, as the list takes it.
 std::optional<int> parseWholeNumber(QStringView text, int low, int high, QString *error);
+
+// A decimal number as a backup file's value column and `write` take it: an optional sign,
+// digits with at most one point ("-40.5", "-.5", "25."), blanks around it; no exponent, no
+// comma, no unit, no "nan" or "inf".
+bool isDecimalNumber(QStringView text);

@@ -22,10 +22,17 @@ int runScan(const CommandLine &line)
     if (!line.arguments().isEmpty())
         return Console::fail(ExitCode::BadInput, QStringLiteral("scan takes no arguments"));
     QString why;
+    // --station as every other command takes it, --stations its other spelling.
+    if (line.isSet("station") && line.isSet("stations"))
+        return Console::fail(
+            ExitCode::BadInput,
+            QStringLiteral("--station and --stations are one option, given twice"));
+    const char *option = line.isSet("stations") ? "stations" : "station";
     const std::optional<QList<int>> stations = parseNumberList(
-        line.value("stations", QStringLiteral("1-999")), LowestStation, HighestStation, &why);
+        line.value(option, QStringLiteral("1-999")), LowestStation, HighestStation, &why);
     if (!stations)
-        return Console::fail(ExitCode::BadInput, QStringLiteral("--stations: ") + why);
+        return Console::fail(ExitCode::BadInput,
+                             QStringLiteral("--%1: ").arg(QLatin1String(option)) + why);
     int scanTimeout = DefaultScanTimeoutMs;
     if (line.isSet("scan-timeout")) {
         const std::optional<int> ms = parseWholeNumber(line.value("scan-timeout"), 1, 600000, &why);

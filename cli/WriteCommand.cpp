@@ -4,10 +4,17 @@
 #include "cli/CommonOptions.h"
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
+#include "cli/NumberList.h"
 #include "cli/StationLoop.h"
 #include "textdata/TextField.h"
 
 namespace {
+// The numbers before the value: PTN SEG REG for a segment, PTN REG for a pattern, else REG.
+qsizetype addressCount(RegisterKind kind)
+{
+    return kind == RegisterKind::Rsd ? 3 : kind == RegisterKind::Rpd ? 2 : 1;
+}
+
 // "wrp" writes what "rrp" reads, and so on.
 std::optional<RegisterKind> writtenKind(const QString &what)
 {
@@ -36,6 +43,18 @@ int runWrite(const CommandLine &line)
             QStringLiteral("write %1: the register and the value are missing").arg(args.first()));
     const QStringList numbers = args.mid(1, args.size() - 2);
     const QString value = args.last();
+    // Checked before the port opens: nothing is sent for a line that cannot be read exactly.
+    if (numbers.size() > addressCount(*kind))
+        return Console::fail(ExitCode::BadInput,
+                             QStringLiteral("write %1: %2 arguments after the value's address; "
+                                            "the value must be last and one word")
+                                 .arg(args.first())
+                                 .arg(numbers.size() - addressCount(*kind)));
+    if (*kind != RegisterKind::Rtd && !isDecimalNumber(value))
+        return Console::fail(ExitCode::BadInput,
+                             QStringLiteral("write %1: value \"%2\" is not a decimal number such "
+                                            "as -40.5")
+                                 .arg(args.first(), value));
     OutputTable table = blockTable(*kind);
     const int status = forEachStation(line, [&](StationClient &client, const Identification &id) {
         QString why;

@@ -17,6 +17,22 @@ constexpr qsizetype replyAddressOffset(int i)
     return 11 + 5 * qsizetype(i);
 }
 constexpr qsizetype AddressWidth = 4;
+
+// The first byte at which a reply must differ from `request`: a reply shares the request's
+// STX, station and letters, and then goes on ",OK," or ",NG,", which a request may follow for
+// a byte (its "," before the first field) but not further. A request that went on like that
+// to the end would have to be matched whole.
+qsizetype firstTellingByte(QByteArrayView request)
+{
+    static constexpr QByteArrayView ReplyGoesOn[] = {",", "ON", "KG", ","};
+    qsizetype at = OwnHeaderLength;
+    for (const QByteArrayView possible : ReplyGoesOn) {
+        if (at >= request.size() || !possible.contains(request[at]))
+            break;
+        ++at;
+    }
+    return std::min(at, request.size() - 1);
+}
 } // namespace
 
 Exchange::Exchange(SerialLink &port, QObject *parent) : QObject(parent), m_port(port), m_timer(this)
@@ -88,6 +104,11 @@ bool Exchange::send(const QByteArray &frame, int threshold)
     m_port.clearInBuffer();
     m_waiting = true;
     m_failed = false;
+    m_failure = Failure::None;
+    m_heard = false;
+    m_echoUndecided = frame.size() > OwnHeaderLength;
+    m_echoDropped = 0;
+    m_lastSharedByte = firstTellingByte(frame);
     m_timer.start();
     m_port.setRThreshold(threshold);
     m_port.setOutput(frame);
@@ -142,14 +163,67 @@ bool Exchange::echoesAddresses(QByteArrayView reply, int count) const
     return true;
 }
 
+bool Exchange::heardSinceSend() const
+{
+    // Bytes held while they may still be the echo may as well be the reply's beginning.
+    return m_heard || (m_waiting && m_echoUndecided && m_port.inBufferCount() > 0);
+}
+
+bool Exchange::passEcho()
+{
+    if (!m_echoUndecided) {
+        m_heard = m_heard || m_port.inBufferCount() > 0;
+        return m_port.inBufferCount() > 0;
+    }
+    const QByteArrayView rest = QByteArrayView(m_request).sliced(m_echoDropped);
+    const QByteArray head = m_port.peekInput(rest.size());
+    const qsizetype same =
+        std::mismatch(head.begin(), head.end(), rest.begin(), rest.end()).first - head.begin();
+    // The first byte that differs from the request, or the first still to come.
+    const qsizetype at = m_echoDropped + same;
+    if (same < head.size()) {
+        m_echoUndecided = false;
+        if (at <= m_lastSharedByte) {
+            // The reply itself, or whatever else arrived: this request has no echo.
+            m_heard = true;
+            return true;
+        }
+        m_port.clearInBuffer();
+        fail(Failure::EchoDiffers);
+        return false;
+    }
+    // As yet the reply's beginning as much as the echo's: held until the next bytes tell.
+    if (at <= m_lastSharedByte)
+        return false;
+    m_port.skipInput(head.size());
+    m_echoDropped = at;
+    if (m_echoDropped < m_request.size())
+        return false;
+    m_echoUndecided = false;
+    // The controller answers after the echo: its silence counts from here.
+    if (m_timer.isActive())
+        m_timer.start();
+    if (m_port.inBufferCount() == 0)
+        return false;
+    m_heard = true;
+    return true;
+}
+
 void Exchange::takeReceived()
 {
     if (m_port.commEvent() != SerialLink::ComEvReceive)
         return;
-    const QByteArray chunk = m_port.input();
     // Nothing is asked: whatever a device sends now answers nothing.
-    if (!m_waiting)
+    if (!m_waiting) {
+        m_port.input();
         return;
+    }
+    if (!passEcho())
+        return;
+    // A fixed-length reply is taken whole: after an echo, what waits may still fall short.
+    if (m_mode == Mode::FixedLength && m_port.inBufferCount() < m_replyLength)
+        return;
+    const QByteArray chunk = m_port.input();
     switch (m_mode) {
     case Mode::FixedLength:
         // A reply that is not whole, or not ours, is dropped and re-arms nothing.
@@ -175,7 +249,7 @@ void Exchange::takeAssembled(const QByteArray &chunk)
     // from an earlier request grows with what follows, and is held, so both stay within it.
     const qint64 held = std::max<qint64>(m_assembler.count(), m_assembler.frame().size());
     if (held > m_ceiling) {
-        fail();
+        fail(Failure::Ceiling);
         return;
     }
     if (!m_assembler.startedSinceExpect())
@@ -200,7 +274,7 @@ void Exchange::takeStreamed(const QByteArray &chunk)
 {
     m_streamedBytes += chunk.size();
     if (m_streamedBytes > m_ceiling) {
-        fail();
+        fail(Failure::Ceiling);
         return;
     }
     if (m_streamHead.isEmpty()) {
@@ -216,6 +290,9 @@ void Exchange::takeStreamed(const QByteArray &chunk)
 
 void Exchange::onPartialArrival()
 {
+    if (!m_waiting)
+        return;
+    passEcho();
     // Fewer bytes than a fixed-length reply wait: they re-arm the time-out only when they
     // begin this window's reply.
     if (m_waiting && m_timer.isActive() && mayBeOwnReply(m_port.peekInput(OwnHeaderLength)))
@@ -225,10 +302,11 @@ void Exchange::onPartialArrival()
 void Exchange::onTimeout()
 {
     m_failed = true;
+    m_failure = Failure::Silence;
     emit timedOut();
 }
 
-void Exchange::fail()
+void Exchange::fail(Failure why)
 {
     m_timer.stop();
     m_waiting = false;
@@ -237,5 +315,6 @@ void Exchange::fail()
     if (m_failed)
         return;
     m_failed = true;
+    m_failure = why;
     emit timedOut();
 }

@@ -33,6 +33,16 @@
 //
 // Each assembled or streamed reply has a ceiling, the most its kind can hold; one byte past it
 // ends the request and frees what was held. A request ends in at most one failure.
+//
+// A 2-wire RS-485 adapter that keeps its receiver on while it sends gives back the request
+// itself before the reply. Received bytes that begin with exactly the request just written
+// are that echo: they are dropped and the reply is read after them, in every mode, and the
+// time-out starts again at the echo's end, so a slow line's echo takes nothing from the
+// controller's time. A reply begins like its request (STX, station, letters, and "," when the
+// request has fields) but never goes on like it, so bytes are held unread until they either
+// leave that shared beginning (then they are the reply, or whatever else they are) or go on
+// as the request does (then they are the echo). An echo that goes on as the request and then
+// differs from it (a collision, a damaged line) ends the request as a failure of its own.
 class Exchange : public QObject
 {
     Q_OBJECT
@@ -63,6 +73,13 @@ public:
     // Whether a request still waits for its reply.
     bool waiting() const { return m_waiting; }
 
+    enum class Failure { None, Silence, Ceiling, EchoDiffers };
+    // Why the latest request ended without its reply (None while it waits or once answered).
+    Failure failure() const { return m_failure; }
+    // Whether anything but the echo of the latest request has arrived since it was sent: an
+    // absent station behind an echoing adapter sends nothing of its own.
+    bool heardSinceSend() const;
+
     // Whether a reply's header is that of a reply to the latest request.
     bool isOwnReply(QByteArrayView reply) const;
     // Whether a reply echoes the first `count` address fields of the latest request (register
@@ -78,8 +95,8 @@ signals:
     void frameCompleted(const QByteArray &frame);
     // Streamed mode: each chunk as read.
     void chunkReceived(const QByteArray &chunk);
-    // No reply, or a reply that stopped part-way, for 1000 ms; or a reply past its ceiling.
-    // At most once per request.
+    // No reply, or a reply that stopped part-way, for 1000 ms; a reply past its ceiling; or an
+    // echo that differs from the request (failure() says which). At most once per request.
     void timedOut();
 
 private:
@@ -89,7 +106,10 @@ private:
     void onPartialArrival();
     void onTimeout();
     // Ends the request without its reply, telling so unless its time-out already did.
-    void fail();
+    void fail(Failure why);
+    // Drops the echo of the request as it arrives; whether bytes after it now wait to be read
+    // as the reply.
+    bool passEcho();
     // Whether `head`, as far as it goes, may begin a reply to the latest request.
     bool mayBeOwnReply(QByteArrayView head) const;
     bool isWholeFixedLengthReply(QByteArrayView block) const;
@@ -109,4 +129,11 @@ private:
     QByteArray m_streamHead;
     bool m_waiting = false;
     bool m_failed = false;
+    Failure m_failure = Failure::None;
+    bool m_heard = false;
+    // The echo of the latest request: whether it is still to be told from the reply, how many
+    // of its bytes have been dropped, and the last byte a reply may share with the request.
+    bool m_echoUndecided = false;
+    qsizetype m_echoDropped = 0;
+    qsizetype m_lastSharedByte = 0;
 };

@@ -69,6 +69,11 @@ QByteArray QtSerialLink::peekWaiting(qint64 maxBytes)
     return m_port->peek(maxBytes);
 }
 
+void QtSerialLink::skipWaiting(qint64 count)
+{
+    m_port->skip(count);
+}
+
 qint64 QtSerialLink::waitingCount() const
 {
     return m_port->bytesAvailable();

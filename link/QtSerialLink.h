@@ -23,6 +23,7 @@ protected:
     bool writeBytes(const QByteArray &bytes, QString *reason) override;
     QByteArray readWaiting() override;
     QByteArray peekWaiting(qint64 maxBytes) override;
+    void skipWaiting(qint64 count) override;
     qint64 waitingCount() const override;
     void discardWaiting() override;
 

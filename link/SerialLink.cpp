@@ -35,6 +35,12 @@ QByteArray SerialLink::peekInput(qint64 maxBytes)
     return isDeviceOpen() ? peekWaiting(maxBytes) : QByteArray();
 }
 
+void SerialLink::skipInput(qint64 count)
+{
+    if (isDeviceOpen() && count > 0)
+        skipWaiting(count);
+}
+
 int SerialLink::inBufferCount() const
 {
     if (!isDeviceOpen())

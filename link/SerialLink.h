@@ -48,6 +48,8 @@ public:
     QByteArray input();
     // The first `maxBytes` waiting bytes, left waiting.
     QByteArray peekInput(qint64 maxBytes);
+    // Drops the first `count` waiting bytes (the echo of a request), leaving the rest.
+    void skipInput(qint64 count);
     int inBufferCount() const;
     // Discards the waiting bytes (InBufferCount = 0).
     void clearInBuffer();
@@ -76,6 +78,7 @@ protected:
     virtual bool writeBytes(const QByteArray &bytes, QString *reason) = 0;
     virtual QByteArray readWaiting() = 0;
     virtual QByteArray peekWaiting(qint64 maxBytes) = 0;
+    virtual void skipWaiting(qint64 count) = 0;
     virtual qint64 waitingCount() const = 0;
     virtual void discardWaiting() = 0;
 

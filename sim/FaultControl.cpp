@@ -9,11 +9,15 @@ FaultControl::FaultControl(std::vector<Fault> standing, std::string controlPath)
     : m_standing(std::move(standing)), m_controlPath(std::move(controlPath))
 {}
 
-std::vector<Fault> FaultControl::take(std::string_view letters, std::vector<std::string> &warnings)
+std::vector<Fault> FaultControl::take(std::string_view letters, std::vector<std::string> &warnings,
+                                      const std::function<bool(const Fault &)> &wanted)
 {
+    const auto picked = [&](const Fault &f) {
+        return faultApplies(f, letters) && (!wanted || wanted(f));
+    };
     std::vector<Fault> active;
     for (auto it = m_standing.begin(); it != m_standing.end();) {
-        if (faultApplies(*it, letters)) {
+        if (picked(*it)) {
             active.push_back(*it);
             if (it->once) {
                 it = m_standing.erase(it);
@@ -34,8 +38,7 @@ std::vector<Fault> FaultControl::take(std::string_view letters, std::vector<std:
         const FaultLine parsed = parseFaultLine(line);
         if (!parsed.error.empty())
             warnings.push_back(m_controlPath + ": " + parsed.error);
-        const bool applies =
-            parsed.error.empty() && !parsed.blank && faultApplies(parsed.fault, letters);
+        const bool applies = parsed.error.empty() && !parsed.blank && picked(parsed.fault);
         if (applies)
             active.push_back(parsed.fault);
         if (applies && parsed.fault.once)

@@ -2,6 +2,7 @@
 
 #include "FaultPlan.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +18,11 @@ class FaultControl
 public:
     FaultControl(std::vector<Fault> standing, std::string controlPath);
 
-    // The faults for a reply to `letters`; problems with the file go to `warnings`.
-    std::vector<Fault> take(std::string_view letters, std::vector<std::string> &warnings);
+    // The faults for a request to `letters` that `wanted` picks, all of them without it;
+    // problems with the file go to `warnings`. A fault not picked is left as it is, so a
+    // "once" echo fault waits for the next request that is echoed.
+    std::vector<Fault> take(std::string_view letters, std::vector<std::string> &warnings,
+                            const std::function<bool(const Fault &)> &wanted = {});
 
 private:
     std::vector<Fault> m_standing;

@@ -20,7 +20,7 @@ struct KindName
     int numbers; // numeric arguments it takes
 };
 
-constexpr std::array<KindName, 17> KindNames{{
+constexpr std::array<KindName, 19> KindNames{{
     {"noreply", FaultKind::NoReply, 0},
     {"cut", FaultKind::Cut, 1},
     {"chunks", FaultKind::Chunks, 0},
@@ -38,6 +38,8 @@ constexpr std::array<KindName, 17> KindNames{{
     {"register", FaultKind::Register, 1},
     {"foreign", FaultKind::Foreign, 2},
     {"stream", FaultKind::Stream, 1},
+    {"echo-damage", FaultKind::EchoDamage, 0},
+    {"echo-chunks", FaultKind::EchoChunks, 0},
 }};
 
 // Another station's refusal of the same command: STX, station, letters, ",NG,01", ETX CR LF.
@@ -116,6 +118,34 @@ bool parseChunks(std::string_view sizes, Fault &fault)
     return !fault.chunkSizes.empty();
 }
 
+// The pauses a chunks fault puts into `total` bytes, at the end of each piece but the last.
+void addChunkPauses(const Fault &f, std::size_t total, std::map<std::size_t, int> &pauses,
+                    std::mt19937 &rng)
+{
+    std::size_t at = 0;
+    std::size_t next = 0;
+    while (true) {
+        std::size_t size = 0;
+        if (f.randomChunks)
+            size = std::uniform_int_distribution<std::size_t>(1, MaxRandomChunk)(rng);
+        else if (next < f.chunkSizes.size())
+            size = static_cast<std::size_t>(f.chunkSizes[next++]);
+        else if (f.repeatLastChunk)
+            size = static_cast<std::size_t>(f.chunkSizes.back());
+        else
+            break;
+        at += size;
+        if (at >= total)
+            break;
+        pauses[at] += f.milliseconds;
+    }
+}
+
+bool isFrameByte(std::uint8_t b)
+{
+    return b == Stx || b == Etx || b == Cr || b == Lf;
+}
+
 } // namespace
 
 FaultLine parseFaultLine(std::string_view line)
@@ -158,9 +188,10 @@ FaultLine parseFaultLine(std::string_view line)
             return result;
         }
         f.replacement = w[i++];
-    } else if (f.kind == FaultKind::Chunks) {
+    } else if (f.kind == FaultKind::Chunks || f.kind == FaultKind::EchoChunks) {
         if (i >= w.size() || !parseChunks(w[i++], f)) {
-            result.error = "chunks needs sizes such as 5,30 or 10* or random: " + std::string(line);
+            result.error = std::string(kind->name) +
+                           " needs sizes such as 5,30 or 10* or random: " + std::string(line);
             return result;
         }
         f.milliseconds = DefaultChunkGapMs;
@@ -230,6 +261,11 @@ FaultLine parseFaultLine(std::string_view line)
 bool faultApplies(const Fault &fault, std::string_view letters)
 {
     return fault.command.empty() || fault.command == letters;
+}
+
+bool isEchoFault(const Fault &fault)
+{
+    return fault.kind == FaultKind::EchoDamage || fault.kind == FaultKind::EchoChunks;
 }
 
 TransmitPlan planTransmission(const Reply &reply, std::span<const Fault> faults, std::mt19937 &rng)
@@ -310,26 +346,9 @@ TransmitPlan planTransmission(const Reply &reply, std::span<const Fault> faults,
         case FaultKind::DelayInside:
             pauses[static_cast<std::size_t>(f.bytes)] += f.milliseconds;
             break;
-        case FaultKind::Chunks: {
-            std::size_t at = 0;
-            std::size_t next = 0;
-            while (true) {
-                std::size_t size = 0;
-                if (f.randomChunks)
-                    size = std::uniform_int_distribution<std::size_t>(1, MaxRandomChunk)(rng);
-                else if (next < f.chunkSizes.size())
-                    size = static_cast<std::size_t>(f.chunkSizes[next++]);
-                else if (f.repeatLastChunk)
-                    size = static_cast<std::size_t>(f.chunkSizes.back());
-                else
-                    break;
-                at += size;
-                if (at >= total)
-                    break;
-                pauses[at] += f.milliseconds;
-            }
+        case FaultKind::Chunks:
+            addChunkPauses(f, total, pauses, rng);
             break;
-        }
         case FaultKind::Cut:
             length = std::min(length, f.half ? total / 2 : static_cast<std::size_t>(f.bytes));
             break;
@@ -350,6 +369,8 @@ TransmitPlan planTransmission(const Reply &reply, std::span<const Fault> faults,
         case FaultKind::Double:
         case FaultKind::Station:
         case FaultKind::Command:
+        case FaultKind::EchoDamage:
+        case FaultKind::EchoChunks:
             break;
         }
     }
@@ -388,6 +409,33 @@ TransmitPlan planTransmission(const Reply &reply, std::span<const Fault> faults,
         plan.bytes = std::move(bytes);
         plan.breaks = std::move(breaks);
     }
+    return plan;
+}
+
+TransmitPlan planEcho(std::span<const std::uint8_t> frame, std::span<const Fault> faults,
+                      std::mt19937 &rng)
+{
+    TransmitPlan plan;
+    plan.bytes.assign(frame.begin(), frame.end());
+    const bool damage = std::any_of(faults.begin(), faults.end(),
+                                    [](const Fault &f) { return f.kind == FaultKind::EchoDamage; });
+    if (damage && !plan.bytes.empty()) {
+        // A collision spoils one byte past the first nine, so that the echo still begins as the
+        // request did: the byte before ETX, or in a frame too short for that (WHO, RCV, RCS)
+        // its LF. One bit flips; where that would make STX, ETX, CR or LF, another does, so
+        // that the damage adds no frame byte.
+        const std::size_t at =
+            plan.bytes.size() >= 13 ? plan.bytes.size() - 4 : plan.bytes.size() - 1;
+        const std::uint8_t flipped = plan.bytes[at] ^ 0x01;
+        plan.bytes[at] = isFrameByte(flipped) ? plan.bytes[at] ^ 0x10 : flipped;
+    }
+    std::map<std::size_t, int> pauses;
+    for (const Fault &f : faults) {
+        if (f.kind == FaultKind::EchoChunks)
+            addChunkPauses(f, plan.bytes.size(), pauses, rng);
+    }
+    for (const auto &[offset, pause] : pauses)
+        plan.breaks.push_back(Break{offset, pause});
     return plan;
 }
 

@@ -27,7 +27,10 @@ enum class FaultKind {
     NoiseAfter,
     Register,
     Foreign,
-    Stream
+    Stream,
+    // On the echo of the request (--echo), not on the reply.
+    EchoDamage,
+    EchoChunks
 };
 
 // One line of fault control, e.g. "once RCS chunks 5,30* 20".
@@ -40,7 +43,7 @@ struct Fault
     int count = 0;        // register: the register answered; foreign: how many frames
     bool half = false;    // cut half: the first half of what would be sent
     int milliseconds = 0; // delay-before, delay-inside, chunks, foreign, stream: a pause or time
-    std::vector<int> chunkSizes;
+    std::vector<int> chunkSizes; // chunks and echo-chunks; their pause is in milliseconds
     bool repeatLastChunk = false;
     bool randomChunks = false;
     std::string replacement; // station: three digits; command: three letters
@@ -58,6 +61,9 @@ struct FaultLine
 FaultLine parseFaultLine(std::string_view line);
 
 bool faultApplies(const Fault &fault, std::string_view letters);
+
+// Whether the fault acts on the echo of a request rather than on its reply.
+bool isEchoFault(const Fault &fault);
 
 // A pause in the reply before the byte at offset.
 struct Break
@@ -84,5 +90,11 @@ Bytes withRegister(std::span<const std::uint8_t> frame, int registerNumber);
 
 // All byte counts of the faults count the bytes as sent, garbage included.
 TransmitPlan planTransmission(const Reply &reply, std::span<const Fault> faults, std::mt19937 &rng);
+
+// The echo of a request frame, as an RS-485 adapter that hears its own transmission hands it
+// back: the frame itself, spoiled and split by the echo faults among `faults`. Only the bytes
+// and the breaks of the plan are used.
+TransmitPlan planEcho(std::span<const std::uint8_t> frame, std::span<const Fault> faults,
+                      std::mt19937 &rng);
 
 } // namespace vq742sim

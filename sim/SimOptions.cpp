@@ -18,6 +18,8 @@ const char *const UsageText =
     "  --seed N             seed for random chunk sizes (default 742)\n"
     "  -v, --verbose        log every request and reply in hex on stderr\n"
     "  --timing             log the time from each request to its reply's last byte\n"
+    "  --echo               send each request back before the reply, as a 2-wire\n"
+    "                       RS-485 adapter's receiver hears what the PC sends\n"
     "  --version            print the version and exit\n";
 
 namespace {
@@ -113,6 +115,8 @@ ParsedOptions parseOptions(const std::vector<std::string_view> &args)
             o.verbose = true;
         } else if (a == "--timing") {
             o.timing = true;
+        } else if (a == "--echo") {
+            o.echo = true;
         } else if (a == "-h" || a == "--help") {
             o.help = true;
         } else if (a == "--version") {

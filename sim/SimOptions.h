@@ -26,6 +26,7 @@ struct SimOptions
     unsigned seed = 742;
     bool verbose = false;
     bool timing = false; // log each reply's turnaround
+    bool echo = false;   // hand every request back before its reply, as an RS-485 adapter does
     bool help = false;
     bool version = false;
 };

@@ -40,7 +40,7 @@ void SimServer::log(const std::string &text) const
     std::fprintf(stderr, "vq742-sim: %s\n", text.c_str());
 }
 
-void SimServer::logBytes(const char *direction, std::span<const std::uint8_t> bytes) const
+void SimServer::logBytes(const std::string &direction, std::span<const std::uint8_t> bytes) const
 {
     if (!m_options.verbose)
         return;
@@ -52,7 +52,8 @@ void SimServer::logBytes(const char *direction, std::span<const std::uint8_t> by
         hex += digits[b >> 4];
         hex += digits[b & 15];
     }
-    std::fprintf(stderr, "vq742-sim: %s %zu bytes:%s\n", direction, bytes.size(), hex.c_str());
+    std::fprintf(stderr, "vq742-sim: %s %zu bytes:%s\n", direction.c_str(), bytes.size(),
+                 hex.c_str());
 }
 
 int SimServer::run(const std::atomic<bool> &stop)
@@ -105,13 +106,26 @@ void SimServer::handleFrame(const Bytes &frame, const std::atomic<bool> &stop)
     m_modelTime = now;
 
     auto reply = answerRequest(m_model, m_options.stations, frame);
-    if (!reply)
+    // The adapter hands back whatever the PC sends, also a request that nobody answers.
+    const bool echo = m_options.echo;
+    const bool answered = reply.has_value();
+    if (!answered && !echo)
         return;
     std::vector<std::string> warnings;
     const std::string letters(frame.begin() + 4, frame.begin() + 7);
-    const std::vector<Fault> faults = m_faults.take(letters, warnings);
+    const std::vector<Fault> faults = m_faults.take(
+        letters, warnings, [&](const Fault &f) { return isEchoFault(f) ? echo : answered; });
     for (const std::string &w : warnings)
         log(w);
+    if (echo) {
+        const TransmitPlan plan = planEcho(frame, faults, m_rng);
+        if (!writePieces(plan.bytes, plan.breaks, "echo", stop)) {
+            log("the line did not take the echo");
+            return;
+        }
+    }
+    if (!answered)
+        return;
     // A read answered as though it asked for another register, as a late reply to an earlier
     // request would be; a read changes nothing, so it is simply asked again.
     for (const Fault &f : faults) {
@@ -141,18 +155,7 @@ bool SimServer::send(const TransmitPlan &plan, const std::atomic<bool> &stop)
 {
     if (plan.delayBeforeMs > 0 && !sleepFor(std::chrono::milliseconds(plan.delayBeforeMs), stop))
         return false;
-    std::size_t at = 0;
-    bool ok = true;
-    for (std::size_t i = 0; ok && i <= plan.breaks.size(); ++i) {
-        const std::size_t end = i < plan.breaks.size() ? plan.breaks[i].offset : plan.bytes.size();
-        ok = writePaced(std::span(plan.bytes).subspan(at, end - at), stop);
-        if (ok && i < plan.breaks.size()) {
-            m_line.drain();
-            ok = sleepFor(std::chrono::milliseconds(plan.breaks[i].pauseMs), stop);
-        }
-        at = end;
-    }
-    logBytes(ok ? "TX" : "TX broken off", std::span(plan.bytes).subspan(0, at));
+    bool ok = writePieces(plan.bytes, plan.breaks, "TX", stop);
     if (!ok)
         log("the line did not take the reply");
     if (ok && plan.streamMs > 0 && !plan.streamBytes.empty()) {
@@ -179,6 +182,24 @@ bool SimServer::send(const TransmitPlan &plan, const std::atomic<bool> &stop)
         m_framer.clear();
         log("hung up; now " + m_line.description());
     }
+    return ok;
+}
+
+bool SimServer::writePieces(std::span<const std::uint8_t> bytes, std::span<const Break> breaks,
+                            const std::string &direction, const std::atomic<bool> &stop)
+{
+    std::size_t at = 0;
+    bool ok = true;
+    for (std::size_t i = 0; ok && i <= breaks.size(); ++i) {
+        const std::size_t end = i < breaks.size() ? breaks[i].offset : bytes.size();
+        ok = writePaced(bytes.subspan(at, end - at), stop);
+        if (ok && i < breaks.size()) {
+            m_line.drain();
+            ok = sleepFor(std::chrono::milliseconds(breaks[i].pauseMs), stop);
+        }
+        at = end;
+    }
+    logBytes(ok ? direction : direction + " broken off", bytes.subspan(0, at));
     return ok;
 }
 

@@ -27,9 +27,13 @@ private:
 
     void handleFrame(const Bytes &frame, const std::atomic<bool> &stop);
     bool send(const TransmitPlan &plan, const std::atomic<bool> &stop);
+    // The bytes paced, with a pause at each break, logged as `direction`; false when the line
+    // or a stop broke them off.
+    bool writePieces(std::span<const std::uint8_t> bytes, std::span<const Break> breaks,
+                     const std::string &direction, const std::atomic<bool> &stop);
     bool writePaced(std::span<const std::uint8_t> bytes, const std::atomic<bool> &stop);
     void log(const std::string &text) const;
-    void logBytes(const char *direction, std::span<const std::uint8_t> bytes) const;
+    void logBytes(const std::string &direction, std::span<const std::uint8_t> bytes) const;
 
     const SimOptions &m_options;
     SerialLine &m_line;

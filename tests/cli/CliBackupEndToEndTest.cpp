@@ -56,6 +56,8 @@ private slots:
     void ctrlCStopsARestoreBetweenWrites();
     void severalStationsGetAFileEach();
     void manyChangesGoInOneRequest();
+    void echoingLineGivesTheSameRun();
+    void damagedEchoIsALineFault();
 
 private:
     Controller start(int port, const QStringList &arguments)
@@ -385,5 +387,68 @@ void CliBackupEndToEndTest::manyChangesGoInOneRequest()
         0);
 }
 
+// Through an RS-485 adapter that echoes every request, each command does what it does on a
+// plain line: the same identification, the same backup row for row, the same restore.
+void CliBackupEndToEndTest::echoingLineGivesTheSameRun()
+{
+    const Controller plain = start(44, {});
+    const Controller echoing = start(45, {"--echo"});
+    for (const Controller *c : {&plain, &echoing}) {
+        const CliResult who = CliProcess::run(QStringList{"read", "who"} + c->port());
+        QVERIFY2(who.exitCode == 0, qPrintable(who.err));
+    }
+    QCOMPARE(CliProcess::run(QStringList{"read", "who"} + echoing.port()).out,
+             CliProcess::run(QStringList{"read", "who"} + plain.port()).out);
+    const QStringList backup{"backup", "--patterns", "1-3", "-q"};
+    for (const auto &[c, file] : {std::pair{&plain, "plain.csv"}, std::pair{&echoing, "echo.csv"}})
+        QCOMPARE(CliProcess::run(backup + QStringList{"-o", path(file)} + c->port()).exitCode, 0);
+    QCOMPARE(CliSimulators::withoutRunParameters(registerRows(path("echo.csv"))),
+             CliSimulators::withoutRunParameters(registerRows(path("plain.csv"))));
+
+    // A change written through the echo, then put back by a restore through it.
+    QCOMPARE(
+        CliProcess::run(QStringList{"write", "wpd", "2", "3", "4.5"} + echoing.port()).exitCode, 0);
+    const qsizetype before = echoing.writes().size();
+    const CliResult restore = CliProcess::run(
+        QStringList{"restore", path("plain.csv"), "--apply", "--format", "csv"} + echoing.port());
+    QVERIFY2(restore.exitCode == 0, qPrintable(restore.err));
+    QStringList written;
+    for (const QByteArray &frame : echoing.writes().mid(before))
+        written << requestText(frame);
+    QCOMPARE(written, QStringList{"WPD,0002"});
+    const CliResult again = CliProcess::run(
+        QStringList{"diff", path("plain.csv"), "--live", "--format", "csv"} + echoing.port());
+    QCOMPARE(CliSimulators::withoutRunParameters(differingKeys(again.out)), QStringList{});
+
+    // An absent station behind the echo is absent, not a station that answers badly.
+    const CliResult scan = CliProcess::run(
+        QStringList{"scan", "--stations", "1-3", "--scan-timeout", "50", "--format", "csv"} +
+        echoing.port());
+    QVERIFY2(scan.exitCode == 0, qPrintable(scan.err));
+    QCOMPARE(scan.out.count(u'\n'),
+             CliProcess::run(QStringList{"scan", "--stations", "1-3", "--scan-timeout", "50",
+                                         "--format", "csv"} +
+                             plain.port())
+                 .out.count(u'\n'));
+    QVERIFY2(!scan.err.contains(QStringLiteral("station 2")), qPrintable(scan.err));
+}
+
+// An echo that differs from what was sent (a collision on the bus) is a line fault: retried
+// as a spoiled reply is, and named when it lasts.
+void CliBackupEndToEndTest::damagedEchoIsALineFault()
+{
+    const Controller c = start(46, {"--echo"});
+    QVERIFY(c.sim->setFaults({"once RRP echo-damage"}));
+    const CliResult retried =
+        CliProcess::run(QStringList{"read", "rrp", "10", "--format", "csv"} + c.port());
+    QVERIFY2(retried.exitCode == 0, qPrintable(retried.err));
+    QVERIFY(c.sim->setFaults({"RRP echo-damage"}));
+    const CliResult failed = CliProcess::run(QStringList{"read", "rrp", "10"} + c.port());
+    QCOMPARE(failed.exitCode, 2);
+    QVERIFY2(failed.err.contains(
+                 QStringLiteral("line fault: the echo of the request differs from what was sent")),
+             qPrintable(failed.err));
+    QCOMPARE(failed.out, QString());
+}
 QTEST_GUILESS_MAIN(CliBackupEndToEndTest)
 #include "CliBackupEndToEndTest.moc"

@@ -39,6 +39,8 @@ private slots:
     void writesAndReadsBack();
     void refusesBeforeSending_data();
     void refusesBeforeSending();
+    void refusesBeforeTheLineOpens_data();
+    void refusesBeforeTheLineOpens();
     void lineFaults_data();
     void lineFaults();
     void scanFindsExactlyTheStations();
@@ -137,6 +139,10 @@ void CliEndToEndTest::writesAndReadsBack_data()
         << QStringList{"read", "rpd", "100", "71"} << "1,100,71,AlarmSV[01],31234,12.34";
     QTest::newRow("wup scaled") << QStringList{"write", "wup", "2", "30.25"}
                                 << QStringList{"read", "rup", "2"} << "";
+    // A negative fraction without its leading zero is a value, not an option.
+    QTest::newRow("wsd -.5") << QStringList{"write", "wsd", "5", "3", "1", "-.5"}
+                             << QStringList{"read", "rsd", "5", "3", "1"}
+                             << "1,5,3,1,TempSV,9950,-0.50";
     QTest::newRow("wrp target") << QStringList{"write", "wrp", "13", "65.5"}
                                 << QStringList{"read", "rrp", "13"} << "1,13,Target_H_SV,655,65.5";
     QTest::newRow("wtd text") << QStringList{"write", "wtd", "9", "Chamber, \"B\""}
@@ -204,6 +210,51 @@ void CliEndToEndTest::refusesBeforeSending()
     QVERIFY(CliProcess::simulatorWrites(m_log).isEmpty());
 }
 
+void CliEndToEndTest::refusesBeforeTheLineOpens_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    // What a script did not type exactly is never written as a number.
+    for (const char *value : {"", "abc", "nan", "inf", "1e999", "-40,5", "25degC", "2.5e1"})
+        QTest::addRow("write value \"%s\"", value)
+            << QStringList{"write", "wsd", "1", "1", "1", value}
+            << QStringLiteral("write wsd: value \"%1\" is not a decimal number such as -40.5")
+                   .arg(QLatin1String(value));
+    QTest::newRow("word after the value")
+        << QStringList{"write", "wrp", "10", "25", "extra"}
+        << "write wrp: 1 arguments after the value's address; the value must be last and one word";
+    // A restore with an empty $PORT once wrote to the controller behind COM1.
+    QTest::newRow("empty port") << QStringList{"read", "who", "--port", ""}
+                                << "--port \"\": neither COMn (1 to 999) nor a device path";
+    QTest::newRow("COM0") << QStringList{"read", "who", "--port", "COM0"}
+                          << "--port \"COM0\": neither COMn (1 to 999) nor a device path";
+    QTest::newRow("station twice") << QStringList{"read", "who", "--station", "5", "--station", "1"}
+                                   << "option --station given twice";
+    QTest::newRow("output twice") << QStringList{"log", "-o", "a.csv", "-o", "b.csv"}
+                                  << "option --output given twice";
+    QTest::newRow("interval without its unit")
+        << QStringList{"log", "--interval", "500", "-o", "a.csv"}
+        << "--interval 500: not a length of time such as 1s or 500ms";
+    QTest::newRow("scan's stations twice")
+        << QStringList{"scan", "--station", "1-5", "--stations", "1-9"}
+        << "--station and --stations are one option, given twice";
+}
+
+// Refused with one line before the port is touched: the port named here does not exist, and a
+// program that opened it first would say so instead.
+void CliEndToEndTest::refusesBeforeTheLineOpens()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    if (!arguments.contains(QStringLiteral("--port")))
+        arguments << QStringLiteral("--port") << folder.filePath(QStringLiteral("COM9"));
+    const CliResult result = CliProcess::run(arguments);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, QStringLiteral("vq742-cli: ") + message + u'\n');
+    QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("a.csv"))));
+}
+
 void CliEndToEndTest::lineFaults_data()
 {
     QTest::addColumn<QStringList>("faults");
@@ -269,6 +320,14 @@ void CliEndToEndTest::scanFindsExactlyTheStations()
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     const QString who = QStringLiteral(",VQ742 TEMP/HUMI CONTROLLER F/W V1.81,1.81");
     QCOMPARE(csvRows(result.out), (QStringList{"1" + who, "17" + who, "999" + who}));
+    // Its stations are --station as every command's, and --stations their other spelling.
+    for (const char *option : {"--station", "--stations"}) {
+        const CliResult some = CliProcess::run(
+            QStringList{"scan", option, "10-20", "--scan-timeout", "5", "--format", "csv"} +
+            link());
+        QVERIFY2(some.exitCode == 0, qPrintable(some.err));
+        QCOMPARE(csvRows(some.out), QStringList{"17" + who});
+    }
 }
 
 void CliEndToEndTest::savesTheDisplayCapture()

@@ -90,7 +90,8 @@ void PollScheduleTest::durations_data()
     QTest::addColumn<qint64>("ms");
     QTest::newRow("ms") << "250ms" << qint64(250);
     QTest::newRow("s") << "1s" << qint64(1000);
-    QTest::newRow("bare") << "5" << qint64(5000);
+    // "500" might mean milliseconds as well as seconds.
+    QTest::newRow("bare number") << "5" << qint64(-1);
     QTest::newRow("m") << "10m" << qint64(600000);
     QTest::newRow("h") << "72h" << qint64(259200000);
     QTest::newRow("d") << "3d" << qint64(259200000);

@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <memory>
+#include <tuple>
 
 #include <csignal>
 
@@ -34,6 +35,7 @@ private slots:
     void existingLogIsAppendedToAndCtrlCEndsAfterTheRow();
     void plotOfTheRun();
     void brokerLoginFromAFileOrTheEnvironment();
+    void echoingLineLogsAsAPlainOne();
 };
 
 namespace {
@@ -394,6 +396,35 @@ void CliLogEndToEndTest::brokerLoginFromAFileOrTheEnvironment()
         QVERIFY2(errors.contains("0 waiting") == c.letIn, errors.constData());
         // The password is never said.
         QVERIFY(!errors.contains("s3cret"));
+    }
+}
+
+// The same log through an RS-485 adapter that echoes every request as through a plain line:
+// every poll a good row, the first one (which also asks WHO) included.
+void CliLogEndToEndTest::echoingLineLogsAsAPlainOne()
+{
+    QTemporaryDir dir;
+    SimulatorProcess plain(dir.path(), 1, {"--baud", "115200"});
+    SimulatorProcess echoing(dir.path(), 2, {"--baud", "115200", "--echo"});
+    QVERIFY(plain.start());
+    QVERIFY(echoing.start());
+    QProcess plainLog;
+    QProcess echoLog;
+    for (const auto &[cli, sim, name] :
+         {std::tuple{&plainLog, &plain, "plain.csv"}, std::tuple{&echoLog, &echoing, "echo.csv"}})
+        startCli(*cli, {"log", "--port", sim->linkPath(), "--interval", "100ms", "--duration", "1s",
+                        "-o", dir.filePath(name)});
+    for (QProcess *cli : {&plainLog, &echoLog}) {
+        QVERIFY(finished(*cli, 20000));
+        QCOMPARE(cli->exitCode(), 0);
+        QVERIFY(cli->readAllStandardError().contains("10 polls, 10 rows to "));
+    }
+    const QList<CsvRow> rows = readLog(dir.filePath("echo.csv"));
+    const QList<CsvRow> plainRows = readLog(dir.filePath("plain.csv"));
+    QCOMPARE(rows.size(), plainRows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows[i].status, QStringLiteral("ok"));
+        QCOMPARE(rows[i].cells.size(), plainRows[i].cells.size());
     }
 }
 

@@ -61,6 +61,10 @@ const QString ForeignTraffic = QStringLiteral("another station's traffic");
 const QString Streaming = QStringLiteral("device that keeps sending");
 // In place of its reply the device sends line noise for 3 s.
 const QString EndlessNoise = QStringLiteral("endless noise, no reply");
+// Through an adapter that echoes the request: the echo in pieces 20 ms apart, and an echo
+// spoiled by a collision (one byte changed) before a good reply.
+const QString EchoInPieces = QStringLiteral("echo in pieces");
+const QString EchoDamaged = QStringLiteral("echo damaged");
 
 constexpr int NoiseBytes = 9;
 constexpr int ForeignFrames = 8;
@@ -100,6 +104,10 @@ QString faultLine(const QString &tag, const CommandForm &form)
         return form.reply == "WHO" ? QStringLiteral("command RCV") : QStringLiteral("command WHO");
     if (tag == HangUp)
         return QStringLiteral("hangup %1").arg(form.replyLength / 2);
+    if (tag == EchoInPieces)
+        return QStringLiteral("echo-chunks 3*");
+    if (tag == EchoDamaged)
+        return QStringLiteral("echo-damage");
     if (tag == Gaps900 || tag == Gaps1100) {
         const int piece = std::max(1, form.replyLength / 3);
         return QStringLiteral("chunks %1,%1 %2").arg(piece).arg(tag == Gaps900 ? 900 : 1100);
@@ -130,7 +138,7 @@ Due dueFor(const QString &tag, const CommandForm &form)
     // and an acknowledgement that echoes another register answers no write.
     if (tag == StxLfInData)
         return form.isWrite() ? Due::Dropped : Due::AsSent;
-    if (tag == OneBytePerChunk)
+    if (tag == OneBytePerChunk || tag == EchoInPieces)
         return Due::Shown;
     // Two replies back to back are one reply of twice the length: a reply read by its length
     // or up to its first LF is whole, one that must stop exactly at a total is not.
@@ -241,6 +249,11 @@ QStringList slowLineFaultTags()
     return {OneByteShort, Gaps900, Gaps1100, ForeignTraffic};
 }
 
+QStringList echoFaultTags()
+{
+    return {EchoInPieces, EchoDamaged, NoReply};
+}
+
 std::function<QString(QWidget &)> labelText(const QString &name)
 {
     return [name](QWidget &w) {
@@ -307,8 +320,16 @@ void setBox(QWidget &window, const QString &name, const QString &text)
 Bench::Bench(int port, const QStringList &simArguments, int paceBaud, int lineBaud)
     : m_paceBaud(paceBaud), m_lineBaud(lineBaud), m_simArguments(simArguments)
 {
+    // VQ742_FAULTS_ECHO=BAUD: every form through an adapter that echoes each request, the
+    // line at BAUD, against the echo's faults.
+    if (const int echoBaud = qEnvironmentVariableIntValue("VQ742_FAULTS_ECHO"); echoBaud > 0) {
+        m_echo = true;
+        m_simArguments << QStringLiteral("--echo");
+        m_paceBaud = echoBaud;
+        m_lineBaud = echoBaud;
+    }
     m_settings.portNumber = port;
-    m_settings.commSettings = QStringLiteral("%1,N,8,1").arg(lineBaud);
+    m_settings.commSettings = QStringLiteral("%1,N,8,1").arg(m_lineBaud);
     m_settings.firmwareVersion = 2.2;
 }
 
@@ -333,13 +354,19 @@ void Bench::addRows(const QList<CommandForm> &forms) const
     QTest::addColumn<int>("form");
     QTest::addColumn<QString>("fault");
     const bool slowLine = m_lineBaud < 115200;
-    const QString line = slowLine ? QStringLiteral(" at %1 baud").arg(m_lineBaud) : QString();
+    QString line = slowLine ? QStringLiteral(" at %1 baud").arg(m_lineBaud) : QString();
+    if (m_echo)
+        line += QStringLiteral(" through an echo");
     const auto [shard, shards] = shardOfRun();
     int row = 0;
     for (int f = 0; f < forms.size(); ++f) {
-        if (slowLine && transferMs(forms[f].replyLength, m_paceBaud) <= ResponseTimer::IntervalMs)
+        if (slowLine && !m_echo &&
+            transferMs(forms[f].replyLength, m_paceBaud) <= ResponseTimer::IntervalMs)
             continue;
-        for (const QString &tag : slowLine ? slowLineFaultTags() : faultTags()) {
+        const QStringList tags = m_echo     ? echoFaultTags()
+                                 : slowLine ? slowLineFaultTags()
+                                            : faultTags();
+        for (const QString &tag : tags) {
             if (tag == OtherRegister && forms[f].otherRegister == 0)
                 continue;
             if (row++ % shards != shard)
@@ -354,7 +381,8 @@ void Bench::run(const QList<CommandForm> &forms)
 {
     QFETCH(int, form);
     QFETCH(QString, fault);
-    runCase(forms[form], fault, static_cast<int>(faultTags().indexOf(fault)) + 1);
+    runCase(forms[form], fault,
+            static_cast<int>((faultTags() + echoFaultTags()).indexOf(fault)) + 1);
 }
 
 void Bench::runCase(const CommandForm &form, const QString &fault, int n)
@@ -394,6 +422,9 @@ void Bench::runCase(const CommandForm &form, const QString &fault, int n)
         budget += StreamMs + 500;
     if (fault == EndlessNoise)
         budget += NoiseStreamMs + 500;
+    // Each exchange's echo, in pieces of three bytes 20 ms apart at the most.
+    if (m_echo)
+        budget += 1000;
 
     // A good exchange of the same window, that shows `expected`.
     const auto goodExchange = [&](const QString &expected, QString *shownValue) {

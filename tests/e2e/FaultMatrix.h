@@ -61,6 +61,8 @@ inline const QString Marker = QStringLiteral("-");
 QStringList faultTags();
 // Those that try the silence rule, run again on a slow line.
 QStringList slowLineFaultTags();
+// Those run through an adapter that echoes each request.
+QStringList echoFaultTags();
 
 // A label's text.
 std::function<QString(QWidget &)> labelText(const QString &name);
@@ -103,6 +105,7 @@ private:
     LinkSettings m_settings;
     std::unique_ptr<SimulatorProcess> m_sim;
     QStringList m_simArguments;
+    bool m_echo = false;
 };
 
 } // namespace FaultMatrix

@@ -42,6 +42,12 @@ private slots:
     void foreignFrameBeforeACountedReplyIsForgotten();
     void failedWriteLosesThePort();
     void countedRequestsOnACutReplyHoldNoMoreThanTheirCeiling();
+    void echoOfTheRequestIsNoReply_data();
+    void echoOfTheRequestIsNoReply();
+    void echoThatDiffersEndsTheRequestOnce_data();
+    void echoThatDiffersEndsTheRequestOnce();
+    void timeoutCountsFromTheEndOfTheEcho();
+    void echoAloneIsNotHeard();
 
 private:
     FakeSerialLink *m_port = nullptr;
@@ -394,8 +400,9 @@ void ExchangeTest::bytesWhileNoRequestWaitsAreDropped()
     QVERIFY(m_port->waiting().isEmpty());
 
     m_exchange->sendStreamed(buildRequestFrame(1, "RTD", {digitField(0, 4)}), 100);
+    // Far enough to be told from the request's echo, so it goes to the window at once.
     m_port->deliver("\x02"
-                    "001RTD");
+                    "001RTD,OK,");
     m_exchange->finish();
     m_port->deliver("more");
     QCOMPARE(chunks.count(), 1);
@@ -539,6 +546,172 @@ void ExchangeTest::countedRequestsOnACutReplyHoldNoMoreThanTheirCeiling()
     m_port->deliver(reply);
     QCOMPARE(frames.count(), 1);
     QCOMPARE(frames[0][0].toByteArray(), reply);
+}
+
+namespace {
+// One request of each receive mode, with a good reply to it.
+struct EchoCase
+{
+    Exchange::Mode mode;
+    QByteArray request;
+    QByteArray reply;
+};
+
+EchoCase echoCase(const QString &mode)
+{
+    if (mode == QLatin1String("fixed"))
+        return {Exchange::Mode::FixedLength, buildRequestFrame(1, "RRP", {digitField(10, 4)}),
+                QByteArray("\x02"
+                           "001RRP,OK,0010,") +
+                    "\x30\xD4\x03\r\n"};
+    if (mode == QLatin1String("assembled"))
+        return {Exchange::Mode::Assembly, buildRequestFrame(1, "WHO"),
+                "\x02"
+                "001WHO,OK,VQ742 V2.20\x03\r\n"};
+    if (mode == QLatin1String("counted"))
+        return {Exchange::Mode::Assembly, buildRequestFrame(1, "RCS"),
+                QByteArray("\x02"
+                           "001RCS,OK,") +
+                    QByteArray(40, '\x02') + "\x03\r\n"};
+    return {Exchange::Mode::Streamed, buildRequestFrame(1, "RTD", {digitField(7, 4)}),
+            "\x02"
+            "001RTD,OK,0007,NAME OF TEXT\x03\r\n"};
+}
+
+void sendCase(Exchange &exchange, const QString &mode, const EchoCase &c)
+{
+    if (mode == QLatin1String("fixed"))
+        exchange.sendFixedLength(c.request, int(c.reply.size()), 1);
+    else if (mode == QLatin1String("assembled"))
+        exchange.sendAssembled(c.request);
+    else if (mode == QLatin1String("counted"))
+        exchange.sendCounted(c.request, qint32(c.reply.size()));
+    else
+        exchange.sendStreamed(c.request, c.reply.size());
+}
+
+void deliverInChunks(FakeSerialLink &port, const QByteArray &bytes, int chunk)
+{
+    for (qsizetype at = 0; at < bytes.size(); at += chunk)
+        port.deliver(bytes.mid(at, chunk));
+}
+} // namespace
+
+void ExchangeTest::echoOfTheRequestIsNoReply_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("echoed");
+    QTest::addColumn<int>("chunk");
+    for (const char *mode : {"fixed", "assembled", "counted", "streamed"}) {
+        for (const bool echoed : {true, false}) {
+            // 0: the echo and the reply each in one piece.
+            for (const int chunk : {0, 1, 5, 4096})
+                QTest::addRow("%s, %s, %s", mode, echoed ? "echoed" : "no echo",
+                              chunk == 0 ? "echo then reply"
+                                         : qPrintable(QString::number(chunk) + " B chunks"))
+                    << QString::fromLatin1(mode) << echoed << chunk;
+        }
+    }
+}
+
+// Through an adapter that echoes, and without one, the reply is the same, however the bytes
+// come; a reply that begins as its request does is still the reply.
+void ExchangeTest::echoOfTheRequestIsNoReply()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, echoed);
+    QFETCH(int, chunk);
+    const EchoCase c = echoCase(mode);
+    QSignalSpy blocks(m_exchange, &Exchange::blockReceived);
+    QSignalSpy frames(m_exchange, &Exchange::frameCompleted);
+    QSignalSpy streamed(m_exchange, &Exchange::chunkReceived);
+    QSignalSpy failures(m_exchange, &Exchange::timedOut);
+    sendCase(*m_exchange, mode, c);
+    const QByteArray echo = echoed ? c.request : QByteArray();
+    if (chunk == 0) {
+        if (echoed)
+            m_port->deliver(echo);
+        m_port->deliver(c.reply);
+    } else {
+        deliverInChunks(*m_port, echo + c.reply, chunk);
+    }
+    QByteArray taken;
+    for (const QList<QVariant> &signal : blocks)
+        taken += signal[0].toByteArray();
+    for (const QList<QVariant> &signal : frames)
+        taken += signal[0].toByteArray();
+    for (const QList<QVariant> &signal : streamed)
+        taken += signal[0].toByteArray();
+    QCOMPARE(taken, c.reply);
+    QCOMPARE(failures.count(), 0);
+    QCOMPARE(m_exchange->failure(), Exchange::Failure::None);
+    QVERIFY(m_exchange->heardSinceSend());
+    if (c.mode != Exchange::Mode::Streamed)
+        QVERIFY(!m_exchange->waiting());
+}
+
+void ExchangeTest::echoThatDiffersEndsTheRequestOnce_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("spoiledByte");
+    for (const char *mode : {"fixed", "assembled", "counted", "streamed"}) {
+        // The first byte that tells an echo from a reply, and the echo's last byte.
+        QTest::addRow("%s, first telling byte", mode) << QString::fromLatin1(mode) << 9;
+        QTest::addRow("%s, last byte", mode) << QString::fromLatin1(mode) << -1;
+    }
+}
+
+// A collision on the bus: one failure, no value, and the reply behind it answers nothing.
+void ExchangeTest::echoThatDiffersEndsTheRequestOnce()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, spoiledByte);
+    const EchoCase c = echoCase(mode);
+    QSignalSpy blocks(m_exchange, &Exchange::blockReceived);
+    QSignalSpy frames(m_exchange, &Exchange::frameCompleted);
+    QSignalSpy streamed(m_exchange, &Exchange::chunkReceived);
+    QSignalSpy failures(m_exchange, &Exchange::timedOut);
+    sendCase(*m_exchange, mode, c);
+    QByteArray echo = c.request;
+    const qsizetype at = spoiledByte < 0 ? echo.size() - 1 : spoiledByte;
+    echo[at] = char(echo[at] ^ 0x20);
+    m_port->deliver(echo);
+    m_port->deliver(c.reply);
+    QCOMPARE(failures.count(), 1);
+    QCOMPARE(m_exchange->failure(), Exchange::Failure::EchoDiffers);
+    QCOMPARE(blocks.count() + frames.count() + streamed.count(), 0);
+    QVERIFY(!m_exchange->waiting());
+    QVERIFY(!m_exchange->responseTimer().isActive());
+
+    // The next request is read as ever.
+    sendCase(*m_exchange, mode, c);
+    m_port->deliver(c.request + c.reply);
+    QCOMPARE(blocks.count() + frames.count() + std::min<qsizetype>(streamed.count(), 1), 1);
+    QCOMPARE(failures.count(), 1);
+}
+
+void ExchangeTest::timeoutCountsFromTheEndOfTheEcho()
+{
+    const EchoCase c = echoCase(QStringLiteral("fixed"));
+    sendCase(*m_exchange, QStringLiteral("fixed"), c);
+    QTest::qWait(400);
+    QVERIFY(m_exchange->responseTimer().remainingTime() < 700);
+    m_port->deliver(c.request);
+    // Restarted at the echo's end: the controller has its whole time-out from here.
+    QVERIFY2(m_exchange->responseTimer().remainingTime() > 900,
+             qPrintable(QString::number(m_exchange->responseTimer().remainingTime())));
+}
+
+// An absent station behind an echoing adapter sends nothing of its own.
+void ExchangeTest::echoAloneIsNotHeard()
+{
+    const EchoCase c = echoCase(QStringLiteral("assembled"));
+    sendCase(*m_exchange, QStringLiteral("assembled"), c);
+    m_port->deliver(c.request);
+    QVERIFY(!m_exchange->heardSinceSend());
+    QVERIFY(m_exchange->waiting());
+    m_port->deliver("\x02");
+    QVERIFY(m_exchange->heardSinceSend());
 }
 
 QTEST_GUILESS_MAIN(ExchangeTest)

@@ -82,6 +82,8 @@ private slots:
     void plan();
     void newFaultBytes_data();
     void newFaultBytes();
+    void echoBytes_data();
+    void echoBytes();
     void everyCommandTakesEveryFault_data();
     void everyCommandTakesEveryFault();
     void randomChunksCoverTheReply();
@@ -89,6 +91,7 @@ private slots:
     void registerAnsweredInstead_data();
     void registerAnsweredInstead();
     void onceFaultsAreUsedUp();
+    void echoFaultsWaitForAnEcho();
 };
 
 void TestSimFaults::controlLines_data()
@@ -161,6 +164,16 @@ void TestSimFaults::controlLines_data()
     QTest::newRow("stream") << "stream 2000" << true << "WHO"
                             << "";
     QTest::newRow("stream without time") << "stream" << false << ""
+                                         << "";
+    QTest::newRow("echo damage") << "once RRP echo-damage" << true << "RRP"
+                                 << "WRP";
+    QTest::newRow("echo damage with a count") << "echo-damage 3" << false << ""
+                                              << "";
+    QTest::newRow("echo chunks with gap") << "WHO echo-chunks 1* 0" << true << "WHO"
+                                          << "RCV";
+    QTest::newRow("echo chunks without sizes") << "echo-chunks" << false << ""
+                                               << "";
+    QTest::newRow("echo chunks of zero") << "echo-chunks 3,0" << false << ""
                                          << "";
 }
 
@@ -322,8 +335,66 @@ void TestSimFaults::newFaultBytes()
     QCOMPARE(breakOffsets(p), breaks);
 }
 
-// Every fault does its work on the real reply of every command, the writes and the
-// display capture included.
+// The echo of a request, byte for byte and piece for piece.
+void TestSimFaults::echoBytes_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QByteArray>("echo");
+    QTest::addColumn<std::vector<std::size_t>>("breaks");
+    QTest::addColumn<int>("pauseMs");
+
+    using B = std::vector<std::size_t>;
+    const QByteArray rrp = frame("RRP", ",0010");
+    const QByteArray who = frame("WHO");
+    QByteArray whoDamaged = who;
+    whoDamaged.back() = '\x0B';
+
+    QTest::newRow("as received") << rrp << QStringList{} << rrp << B{} << 0;
+    QTest::newRow("the reply's faults leave it alone")
+        << rrp << QStringList{"cut 3",     "garbage 2",   "double",           "stx-lf-in-data",
+                              "chunks 1*", "station 485", "delay-before 100", "noreply"}
+        << rrp << B{} << 0;
+    QTest::newRow("damage before ETX")
+        << rrp << QStringList{"echo-damage"} << frame("RRP", ",0011") << B{} << 0;
+    QTest::newRow("damage twice is one byte")
+        << rrp << QStringList{"echo-damage", "echo-damage"} << frame("RRP", ",0011") << B{} << 0;
+    QTest::newRow("damage of a request without numbers: its LF")
+        << who << QStringList{"echo-damage"} << whoDamaged << B{} << 0;
+    // One bit more would turn the raw byte 0x02 into ETX.
+    QTest::newRow("damage that makes no frame byte")
+        << frame("WRP", ",0012," + word(0x3002)) << QStringList{"echo-damage"}
+        << frame("WRP", ",0012," + word(0x3012)) << B{} << 0;
+    QTest::newRow("pieces, then the rest")
+        << rrp << QStringList{"echo-chunks 5,3"} << rrp << B{5, 8} << DefaultChunkGapMs;
+    QTest::newRow("pieces repeated, own pause")
+        << rrp << QStringList{"echo-chunks 4* 7"} << rrp << B{4, 8, 12} << 7;
+    QTest::newRow("byte by byte") << who << QStringList{"echo-chunks 1* 0"} << who
+                                  << B{1, 2, 3, 4, 5, 6, 7, 8, 9} << 0;
+    QTest::newRow("one piece longer than the frame")
+        << rrp << QStringList{"echo-chunks 50"} << rrp << B{} << 0;
+    QTest::newRow("damaged, in pieces") << rrp << QStringList{"echo-damage", "echo-chunks 6*"}
+                                        << frame("RRP", ",0011") << B{6, 12} << DefaultChunkGapMs;
+}
+
+void TestSimFaults::echoBytes()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QStringList, faults);
+    QFETCH(QByteArray, echo);
+    QFETCH(std::vector<std::size_t>, breaks);
+    QFETCH(int, pauseMs);
+    for (const QString &line : faults)
+        QVERIFY2(parseFaultLine(line.toStdString()).error.empty(), qPrintable(line));
+    std::mt19937 rng(1);
+    const Bytes in(request.begin(), request.end());
+    const TransmitPlan p = planEcho(in, faultsFrom(faults), rng);
+    QCOMPARE(toBytes(p.bytes), echo);
+    QCOMPARE(breakOffsets(p), breaks);
+    for (const Break &b : p.breaks)
+        QCOMPARE(b.pauseMs, pauseMs);
+}
+
 void TestSimFaults::streamRepeatsTheReply()
 {
     std::mt19937 rng(1);
@@ -398,24 +469,25 @@ void TestSimFaults::everyCommandTakesEveryFault_data()
         {"refused", frame("RUP", ",0513")},
     };
     const char *faults[] = {
-        "noreply",     "garbage 4",     "stx-lf-in-data", "chunks 1* 0", "delay-before 1200",
-        "hangup 10",   "short 1",       "cut half",       "double",      "station 123",
-        "command XYZ", "noise-after 9", "foreign 2 0",    "register 1"};
+        "noreply",         "garbage 4",     "stx-lf-in-data", "chunks 1* 0", "delay-before 1200",
+        "hangup 10",       "short 1",       "cut half",       "double",      "station 123",
+        "command XYZ",     "noise-after 9", "foreign 2 0",    "register 1",  "echo-damage",
+        "echo-chunks 1* 0"};
     for (const auto &c : commands) {
         for (const char *f : faults)
             QTest::addRow("%s %s", c.name, f) << c.request << QString(f);
     }
 }
 
+// Every fault does its work on the real reply, or the echo, of every command, the writes and
+// the display capture included; the reply's faults leave the echo alone, and the other way.
 void TestSimFaults::everyCommandTakesEveryFault()
 {
     QFETCH(QByteArray, request);
     QFETCH(QString, fault);
     ControllerModel model(Firmware{});
-    const auto reply =
-        answerRequest(model, {1},
-                      std::span(reinterpret_cast<const std::uint8_t *>(request.constData()),
-                                std::size_t(request.size())));
+    const Bytes in(request.begin(), request.end());
+    const auto reply = answerRequest(model, {1}, in);
     QVERIFY(reply);
     const QByteArray r = toBytes(reply->bytes);
     QVERIFY(r.size() >= 16);
@@ -423,8 +495,14 @@ void TestSimFaults::everyCommandTakesEveryFault()
     std::mt19937 rng(1);
     const TransmitPlan p = planTransmission(*reply, faults, rng);
     const QByteArray sent = toBytes(p.bytes);
+    const TransmitPlan echo = planEcho(in, faults, rng);
+    const QByteArray echoed = toBytes(echo.bytes);
     const QString kind = fault.section(' ', 0, 0);
 
+    if (!kind.startsWith("echo-")) {
+        QCOMPARE(echoed, request);
+        QVERIFY(echo.breaks.empty());
+    }
     QCOMPARE(p.silent, kind == "noreply");
     if (p.silent)
         return;
@@ -484,6 +562,26 @@ void TestSimFaults::everyCommandTakesEveryFault()
     } else if (kind == "register") {
         // Answered in the server, as though the request asked for it; the reply goes out as is.
         QCOMPARE(sent, r);
+    } else if (kind == "echo-damage") {
+        // One byte changed past the first nine, none made STX, ETX, CR or LF.
+        QCOMPARE(sent, r);
+        QCOMPARE(echoed.size(), request.size());
+        QCOMPARE(echoed.left(9), request.left(9));
+        int changed = 0;
+        for (qsizetype i = 0; i < echoed.size(); ++i) {
+            changed += echoed[i] != request[i];
+            if (QByteArray("\x02\x03\r\n").contains(echoed[i]))
+                QCOMPARE(echoed[i], request[i]);
+        }
+        QCOMPARE(changed, 1);
+        QVERIFY(echo.breaks.empty());
+    } else if (kind == "echo-chunks") {
+        QCOMPARE(sent, r);
+        QCOMPARE(echoed, request);
+        const std::vector<std::size_t> offsets = breakOffsets(echo);
+        QCOMPARE(offsets.size(), std::size_t(request.size() - 1));
+        for (std::size_t i = 0; i < offsets.size(); ++i)
+            QCOMPARE(offsets[i], i + 1);
     } else {
         QFAIL(qPrintable("no check for " + fault));
     }
@@ -528,6 +626,39 @@ void TestSimFaults::onceFaultsAreUsedUp()
 
     QFile::remove(path);
     QVERIFY(control.take("RCS", warnings).empty());
+}
+
+void TestSimFaults::echoFaultsWaitForAnEcho()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("control");
+    {
+        std::ofstream out(path.toStdString());
+        out << "once echo-damage\nonce cut 5\nRRP echo-chunks 1*\n";
+    }
+    FaultControl control({parseFaultLine("once echo-chunks 3").fault}, path.toStdString());
+    std::vector<std::string> warnings;
+    const auto kinds = [](const std::vector<Fault> &faults) {
+        std::vector<FaultKind> out;
+        for (const Fault &f : faults)
+            out.push_back(f.kind);
+        return out;
+    };
+
+    // A reply without --echo takes its own faults; the echo faults stay, "once" ones too.
+    const auto replyOnly = [](const Fault &f) {
+        return !isEchoFault(f);
+    };
+    QCOMPARE(kinds(control.take("RRP", warnings, replyOnly)), std::vector{FaultKind::Cut});
+    QCOMPARE(readLines(path), (QStringList{"once echo-damage", "RRP echo-chunks 1*"}));
+
+    // The echo of a request nobody answers takes the echo faults alone and uses them up.
+    QCOMPARE(kinds(control.take("RRP", warnings, isEchoFault)),
+             (std::vector{FaultKind::EchoChunks, FaultKind::EchoDamage, FaultKind::EchoChunks}));
+    QCOMPARE(readLines(path), QStringList{"RRP echo-chunks 1*"});
+    QVERIFY(control.take("WHO", warnings, isEchoFault).empty());
+    QVERIFY(warnings.empty());
 }
 
 QTEST_GUILESS_MAIN(TestSimFaults)

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray frame(const char *station, const char *command, const QByteArray &fields = {})
@@ -15,9 +17,9 @@ QByteArray frame(const char *station, const char *command, const QByteArray &fie
     return QByteArray(1, '\x02') + station + command + fields + "\x03\r\n";
 }
 
-// Reads until `length` bytes have come, or, with length 0, until a chunk ends in LF. The
-// deadline only keeps a broken simulator from hanging the test.
-QByteArray receive(QSerialPort &port, int length, int *chunks = nullptr)
+// Reads until `length` bytes have come, or, with length 0, until a chunk ends in LF; `readEnds`
+// gets where each read ended. The deadline only keeps a broken simulator from hanging the test.
+QByteArray receive(QSerialPort &port, int length, QList<qsizetype> *readEnds = nullptr)
 {
     QByteArray data;
     const QDeadlineTimer deadline(60000);
@@ -27,8 +29,8 @@ QByteArray receive(QSerialPort &port, int length, int *chunks = nullptr)
         if (port.bytesAvailable() == 0 && !port.waitForReadyRead(int(deadline.remainingTime())))
             break;
         data += port.readAll();
-        if (chunks)
-            ++*chunks;
+        if (readEnds)
+            readEnds->append(data.size());
     }
     return data;
 }
@@ -48,6 +50,8 @@ private slots:
     void faultsFromTheControlFile();
     void newFaultsOverThePty_data();
     void newFaultsOverThePty();
+    void echoOverThePty_data();
+    void echoOverThePty();
     void hangUpWithNoWayBackEndsTheSimulator();
     void linksIntoAFolderItMakes();
 
@@ -109,14 +113,14 @@ void TestSimSmoke::repliesOverThePty()
     QVERIFY(who.contains(" F/W V2.09\x03\r\n"));
 
     m_port.write(request);
-    int chunks = 0;
-    const QByteArray reply = receive(m_port, length, &chunks);
+    QList<qsizetype> reads;
+    const QByteArray reply = receive(m_port, length, &reads);
     QCOMPARE(reply.size(), length);
     QCOMPARE(reply.left(7), request.left(7));
     QVERIFY(reply.endsWith("\x03\r\n"));
     // Paced at the line's speed, a long reply cannot arrive in one piece.
     if (length > 1000)
-        QVERIFY(chunks > 1);
+        QVERIFY(reads.size() > 1);
 }
 
 void TestSimSmoke::otherStationsAreIgnored()
@@ -196,6 +200,108 @@ void TestSimSmoke::newFaultsOverThePty()
     QCOMPARE(rest.left(11), QByteArray("\x02"
                                        "001RRP,OK,"));
     QCOMPARE(rest.size(), 21);
+}
+
+void TestSimSmoke::echoOverThePty_data()
+{
+    QTest::addColumn<bool>("echoOn");
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("echo");
+    QTest::addColumn<QByteArray>("replyStart");
+    QTest::addColumn<int>("replyLength");
+    QTest::addColumn<QList<qsizetype>>("pieceEnds");
+
+    using P = QList<qsizetype>;
+    const QByteArray rrp = frame("001", "RRP", ",0010");
+    const QByteArray rrpReply = "\x02"
+                                "001RRP,OK,0010,";
+    const QByteArray rrpDamaged = frame("001", "RRP", ",0011");
+    const QByteArray rcv = frame("001", "RCV");
+    const QByteArray rcvDamaged = rcv.chopped(1) + '\x0B';
+    const QByteArray other = frame("002", "WHO");
+    const QByteArray otherDamaged = other.chopped(1) + '\x0B';
+
+    QTest::newRow("answered") << true << QStringList{} << rrp << rrp << rrpReply << 21 << P{};
+    QTest::newRow("another station's request")
+        << true << QStringList{} << other << other << QByteArray() << 0 << P{};
+    QTest::newRow("no reply by fault")
+        << true << QStringList{"once RRP noreply"} << rrp << rrp << QByteArray() << 0 << P{};
+    // The reply's faults count from the reply's first byte, after the echo.
+    QTest::newRow("reply cut") << true << QStringList{"once RRP cut 12"} << rrp << rrp
+                               << rrpReply.left(12) << 12 << P{};
+    // The controller heard the request right: it answers for register 10.
+    QTest::newRow("damaged") << true << QStringList{"once RRP echo-damage"} << rrp << rrpDamaged
+                             << rrpReply << 21 << P{};
+    QTest::newRow("damaged LF") << true << QStringList{"once echo-damage"} << rcv << rcvDamaged
+                                << QByteArray("\x02"
+                                              "001RCV,OK,")
+                                << 59 << P{};
+    QTest::newRow("another station's request damaged")
+        << true << QStringList{"once echo-damage"} << other << otherDamaged << QByteArray() << 0
+        << P{};
+    QTest::newRow("in pieces") << true << QStringList{"once RRP echo-chunks 4,6 250"} << rrp << rrp
+                               << rrpReply << 21 << P{4, 10};
+    QTest::newRow("echo fault without --echo") << false << QStringList{"once RRP echo-damage"}
+                                               << rrp << QByteArray() << rrpReply << 21 << P{};
+}
+
+void TestSimSmoke::echoOverThePty()
+{
+    QFETCH(bool, echoOn);
+    QFETCH(QStringList, faults);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, echo);
+    QFETCH(QByteArray, replyStart);
+    QFETCH(int, replyLength);
+    QFETCH(QList<qsizetype>, pieceEnds);
+    if (echoOn) {
+        m_port.close();
+        m_sim.reset();
+        m_sim = std::make_unique<SimulatorProcess>(
+            m_dir.path(), 3, QStringList{"--station", "1,485", "--firmware", "2.09", "--echo"});
+        QVERIFY(m_sim->start());
+        QVERIFY(openPort());
+    }
+    QVERIFY(m_sim->setFaults(faults));
+
+    m_port.write(request);
+    QVERIFY(m_port.waitForBytesWritten(5000));
+    QList<qsizetype> reads;
+    const QByteArray got = receive(m_port, int(echo.size()) + replyLength, &reads);
+    QCOMPARE(got.left(echo.size()), echo);
+    QCOMPARE(got.size(), echo.size() + replyLength);
+    QVERIFY(got.mid(echo.size()).startsWith(replyStart));
+    if (replyLength > replyStart.size())
+        QVERIFY(got.endsWith("\x03\r\n"));
+    if (!pieceEnds.isEmpty()) {
+        // Each piece is one write: a read may take in several, but never ends inside one, and
+        // with 250 ms between them the reads cannot all miss the pauses.
+        const auto inEcho = [&](qsizetype end) {
+            return end < echo.size();
+        };
+        QVERIFY(std::any_of(reads.begin(), reads.end(), inEcho));
+        for (const qsizetype end : reads) {
+            if (inEcho(end))
+                QVERIFY2(pieceEnds.contains(end), qPrintable(QString::number(end)));
+        }
+    }
+
+    // The next request is echoed and answered plainly, so nothing else came and the fault
+    // was used up.
+    const QByteArray next = frame("001", "RRP", ",0010");
+    const QByteArray nextEcho = echoOn ? next : QByteArray();
+    m_port.write(next);
+    const QByteArray rest = receive(m_port, int(nextEcho.size()) + 21);
+    QCOMPARE(rest.left(nextEcho.size()), nextEcho);
+    QVERIFY(rest.mid(nextEcho.size())
+                .startsWith("\x02"
+                            "001RRP,OK,0010,"));
+    QCOMPARE(rest.size(), nextEcho.size() + 21);
+    // The echo uses up a "once" echo fault; without --echo it does nothing and its line stays.
+    QFile control(m_sim->controlPath());
+    QVERIFY(control.open(QIODevice::ReadOnly));
+    QCOMPARE(control.readAll().contains("echo-"), !echoOn);
 }
 
 void TestSimSmoke::hangUpWithNoWayBackEndsTheSimulator()

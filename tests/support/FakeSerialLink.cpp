@@ -54,6 +54,18 @@ QByteArray FakeSerialLink::readWaiting()
 {
     QByteArray chunk;
     chunk.swap(m_waiting);
+    readOnLater();
+    return chunk;
+}
+
+void FakeSerialLink::skipWaiting(qint64 count)
+{
+    m_waiting.remove(0, count);
+    readOnLater();
+}
+
+void FakeSerialLink::readOnLater()
+{
     // A real port reads on from the line once its buffer has room, in a later notification.
     if (!m_line.isEmpty()) {
         QMetaObject::invokeMethod(
@@ -64,7 +76,6 @@ QByteArray FakeSerialLink::readWaiting()
             },
             Qt::QueuedConnection);
     }
-    return chunk;
 }
 
 void FakeSerialLink::forgetHistory()

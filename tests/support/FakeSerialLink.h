@@ -43,11 +43,13 @@ protected:
     bool writeBytes(const QByteArray &bytes, QString *reason) override;
     QByteArray readWaiting() override;
     QByteArray peekWaiting(qint64 maxBytes) override { return m_waiting.left(maxBytes); }
+    void skipWaiting(qint64 count) override;
     qint64 waitingCount() const override { return m_waiting.size(); }
     void discardWaiting() override;
 
 private:
     // Moves what the buffer has room for from the line into it.
+    void readOnLater();
     bool takeFromLine();
 
     bool m_open = false;
