@@ -429,6 +429,9 @@ QByteArray BackupFile::format(const Backup &backup)
 
 std::optional<Backup> BackupFile::parse(QByteArrayView text, Error *error)
 {
+    // A spreadsheet's "CSV UTF-8" begins with a byte-order mark.
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
     CsvReader reader(text);
     CsvRecord record;
     const CsvReader::Result first = reader.next(&record);

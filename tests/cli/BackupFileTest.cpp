@@ -57,6 +57,10 @@ void BackupFileTest::readsBackWhatItWrites()
     QCOMPARE(read->header.firmware, 2.2);
     // Written again, the same bytes: a backup diffs well.
     QCOMPARE(BackupFile::format(*read), text);
+    // Saved by a spreadsheet as "CSV UTF-8", behind a byte-order mark.
+    const std::optional<Backup> marked = BackupFile::parse("\xEF\xBB\xBF" + text, &error);
+    QVERIFY2(marked, qPrintable(error.reason));
+    QCOMPARE(marked->rows, backup.rows);
     QVERIFY(text.contains("meta,,,,user parameters,,512\r\n"));
     QVERIFY(text.contains("rrp,,,10,Run_T_SV,12500,25.00\r\n"));
 }
@@ -153,6 +157,12 @@ void BackupFileTest::refusesBadLines_data()
         << 4 << "header row \"station\" after the registers";
     QTest::newRow("counts not the firmware's") << head + "meta,,,,patterns,,300\r\n"
                                                << 0 << "patterns 300, but firmware 2.20 has 100";
+    QTest::newRow("counts below the firmware's") << head + "meta,,,,patterns,,50\r\n"
+                                                 << 0 << "patterns 50, but firmware 2.20 has 100";
+    QTest::newRow("station 0") << head + "meta,,,,station,,0\r\n"
+                               << 3 << "station \"0\" is not 1 to 999";
+    QTest::newRow("segment on a pattern row") << head + "rpd,1,5,1,,1,\r\n"
+                                              << 3 << "rpd has no segment";
     QTest::newRow("unknown header row") << head + "meta,,,,colour,,red\r\n"
                                         << 3 << "unknown header row \"colour\"";
     QTest::newRow("not UTF-8") << head + "rup,,,1,\xff,1,\r\n"

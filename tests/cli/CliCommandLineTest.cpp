@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 #include "cli/CommonOptions.h"
+#include "cli/CsvReader.h"
 #include "cli/NumberList.h"
 #include "cli/OutputTable.h"
 
@@ -175,6 +176,13 @@ void CliCommandLineTest::csvFields()
     QFETCH(QString, text);
     QFETCH(QString, field);
     QCOMPARE(csvField(text), field);
+    // And read back to the same text, between two other fields, as a backup file holds it.
+    const QByteArray line = "before," + field.toUtf8() + ",after\r\n";
+    CsvReader reader(line);
+    CsvRecord record;
+    QCOMPARE(reader.next(&record), CsvReader::Result::Record);
+    QCOMPARE(record.fields, (QList<QByteArray>{"before", text.toUtf8(), "after"}));
+    QCOMPARE(reader.next(&record), CsvReader::Result::End);
 }
 
 QTEST_GUILESS_MAIN(CliCommandLineTest)

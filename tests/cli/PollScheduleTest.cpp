@@ -59,6 +59,7 @@ void PollScheduleTest::overrunSkipsTheSlotsPassed_data()
     QTest::newRow("exactly on the next slot") << 1000 << 1000 << 0;
     QTest::newRow("just after it") << 1001 << 2000 << 1;
     QTest::newRow("three slots late") << 3500 << 4000 << 3;
+    QTest::newRow("exactly on a later slot") << 3000 << 3000 << 2;
 }
 
 void PollScheduleTest::overrunSkipsTheSlotsPassed()
