@@ -12,9 +12,9 @@ constexpr quint16 AbsentReading = 65535;
 
 bool isWholeRcvReply(QByteArrayView reply, int replyLength)
 {
+    // Its header was checked by the exchange; bytes 7 to 10 are read by no window, so the log
+    // takes what the present-values window takes.
     if (replyLength < Frame::HeaderLength + Frame::TrailerLength || reply.size() < replyLength)
-        return false;
-    if (reply.sliced(7, 4) != QByteArrayView(",OK,"))
         return false;
     const QByteArrayView trailer = reply.sliced(replyLength - Frame::TrailerLength, 3);
     return trailer[0] == Frame::ETX && trailer[1] == Frame::CR && trailer[2] == Frame::LF;
@@ -25,11 +25,8 @@ QString cellText(const CurrentValueRow &row, quint16 value)
     switch (row.kind) {
     case CurrentValueKind::Scaled:
         return row.conversion.realPointText(value);
-    case CurrentValueKind::Bits: {
-        const int digits = row.width == CurrentValueWidth::Word ? 4 : 2;
-        return QStringLiteral("0x") +
-               QString::number(value, 16).rightJustified(digits, u'0').toUpper();
-    }
+    case CurrentValueKind::Bits:
+        return stateWordText(row, value);
     case CurrentValueKind::RunMode:
     case CurrentValueKind::Copy:
         break;
@@ -42,6 +39,12 @@ QString timeText(const QDateTime &time)
     return time.toUTC().toString(Qt::ISODateWithMs);
 }
 } // namespace
+
+QString stateWordText(const CurrentValueRow &row, quint16 value)
+{
+    const int digits = row.width == CurrentValueWidth::Word ? 4 : 2;
+    return QStringLiteral("0x") + QString::number(value, 16).rightJustified(digits, u'0').toUpper();
+}
 
 LogRow presentValuesRow(const QDateTime &time, int station, QByteArrayView reply, int replyLength)
 {

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+struct CurrentValueRow;
+
 // What became of one station's poll: a good reply, a good reply with a sensor giving no
 // reading, no good reply within the retries, or no port to ask on.
 enum class LogStatus { Ok, Sensor, NoReply, PortLost };
@@ -35,6 +37,9 @@ LogRow presentValuesRow(const QDateTime &time, int station, QByteArrayView reply
 LogRow failedRow(const QDateTime &time, int station, LogStatus status);
 
 QString logStatusText(LogStatus status);
+// A state word as every output of the program gives it: hexadecimal with its width, "0x0002"
+// ("0x88" for a byte), so that its bits keep their places.
+QString stateWordText(const CurrentValueRow &row, quint16 value);
 
 // "time,station,T.SV,...,USDW,status"
 QString logCsvHeader();

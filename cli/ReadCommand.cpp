@@ -4,6 +4,7 @@
 #include "cli/CommonOptions.h"
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
+#include "cli/LogRow.h"
 #include "cli/NumberList.h"
 #include "cli/ProgressBar.h"
 #include "cli/StationLoop.h"
@@ -26,13 +27,6 @@ int readCapture(const CommandLine &line, StationClient &client, const QString &p
     return ExitCode::Done;
 }
 
-QString bitsText(const CurrentValueRow &row, quint16 value)
-{
-    QString bits;
-    for (int cell = 0; cell < row.cellCount; ++cell)
-        bits += currentBitLit(row, value, cell) ? QLatin1Char('1') : QLatin1Char('0');
-    return bits;
-}
 } // namespace
 
 int runRead(const CommandLine &line)
@@ -87,7 +81,7 @@ int runRead(const CommandLine &line)
                     continue;
                 table.addRow({QString::number(client.station()), QLatin1String(row.label),
                               QString::number(*value),
-                              row.kind == CurrentValueKind::Bits ? bitsText(row, *value)
+                              row.kind == CurrentValueKind::Bits ? stateWordText(row, *value)
                                                                  : currentRealText(row, *value)});
             }
             return ExitCode::Done;

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -41,6 +44,7 @@ private slots:
     void refusesBeforeSending();
     void refusesBeforeTheLineOpens_data();
     void refusesBeforeTheLineOpens();
+    void stateWordsInJsonKeepTheirBits();
     void lineFaults_data();
     void lineFaults();
     void scanFindsExactlyTheStations();
@@ -105,7 +109,9 @@ void CliEndToEndTest::readsEveryKind_data()
     QTest::newRow("rtd one") << "2.20" << QStringList{"read", "rtd", "1"} << 1
                              << "1,1,DI Name 1,DOOR OPEN,"
                                 "444f4f52204f50454e0000000000000000000000000000000000000000";
-    QTest::newRow("rcv, 2.20: long reply") << "2.20" << QStringList{"read", "rcv"} << 27 << "";
+    // A state word in the log's form, its bits in their places.
+    QTest::newRow("rcv, 2.20: long reply")
+        << "2.20" << QStringList{"read", "rcv"} << 27 << "1,RY,15,0x000F";
     // The short reply carries the rows up to the set-point fall time.
     QTest::newRow("rcv, 1.60: short reply") << "1.60" << QStringList{"read", "rcv"} << 20 << "";
 }
@@ -253,6 +259,24 @@ void CliEndToEndTest::refusesBeforeTheLineOpens()
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.err, QStringLiteral("vq742-cli: ") + message + u'\n');
     QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("a.csv"))));
+}
+
+// JSON gives a state word's raw value as a number and its bits as the log's hexadecimal, not
+// a string of cells read as a decimal number.
+void CliEndToEndTest::stateWordsInJsonKeepTheirBits()
+{
+    QVERIFY(startSimulator({}));
+    const CliResult result =
+        CliProcess::run(QStringList{"read", "rcv", "--format", "json"} + link());
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const QJsonArray rows = QJsonDocument::fromJson(result.out.toUtf8()).array();
+    QJsonObject usdw;
+    for (const QJsonValue &row : rows) {
+        if (row.toObject().value(QStringLiteral("name")) == QStringLiteral("USDW"))
+            usdw = row.toObject();
+    }
+    QCOMPARE(usdw.value(QStringLiteral("raw")), QJsonValue(136));
+    QCOMPARE(usdw.value(QStringLiteral("value")), QJsonValue(QStringLiteral("0x88")));
 }
 
 void CliEndToEndTest::lineFaults_data()

@@ -17,6 +17,7 @@ private slots:
     void absentReadingIsAnEmptyCellAndSensorStatus_data();
     void absentReadingIsAnEmptyCellAndSensorStatus();
     void shortReplyLeavesTheLaterRowsEmpty();
+    void statusBytesAreReadAsTheWindowReadsThem();
     void spoiledReplyGivesNoValue_data();
     void spoiledReplyGivesNoValue();
     void doubledReplyIsTakenUpToItsLength();
@@ -116,9 +117,6 @@ void LogRowTest::spoiledReplyGivesNoValue_data()
     QByteArray trailer = good;
     trailer[56] = 'x';
     QTest::newRow("no ETX") << trailer << 59;
-    QByteArray refused = good;
-    refused.replace(7, 4, ",NG,");
-    QTest::newRow("refusal") << refused << 59;
     // A 49-byte reply read as a long one is short; a long one read as short has no trailer.
     QTest::newRow("short reply, long expected") << rcvReply(1, 49, {}) << 59;
     QTest::newRow("long reply, short expected") << good << 49;
@@ -133,6 +131,17 @@ void LogRowTest::spoiledReplyGivesNoValue()
     for (const QString &cell : row.cells)
         QVERIFY(cell.isEmpty());
     QCOMPARE(row.cells.size(), qsizetype(CurrentValueRows.size()));
+}
+
+// The present-values window and `read rcv` read no part of bytes 7 to 10; a whole reply is a
+// row whatever they hold.
+void LogRowTest::statusBytesAreReadAsTheWindowReadsThem()
+{
+    QByteArray reply = rcvReply(1, 59, {{"T.PV", 12000}});
+    reply.replace(7, 4, ",NG,");
+    const LogRow row = presentValuesRow(When, 1, reply, 59);
+    QCOMPARE(row.status, LogStatus::Ok);
+    QCOMPARE(row.cells[currentValueRowIndex("T.PV")], QStringLiteral("20.00"));
 }
 
 void LogRowTest::doubledReplyIsTakenUpToItsLength()

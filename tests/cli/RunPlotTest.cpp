@@ -1,4 +1,5 @@
 #include "cli/RunPlot.h"
+#include "RcvReplies.h"
 #include "cli/LogRow.h"
 
 #include <QBuffer>
@@ -21,6 +22,7 @@ private slots:
     void timeTicksFitTheRun_data();
     void timeTicksFitTheRun();
     void readsOneStationAndPassesOverCutRows();
+    void loggedReplyReadsBackToItsValues();
     void fileThatIsNoLogIsRefused();
     void onlyPngAndSvg();
 };
@@ -284,6 +286,29 @@ void RunPlotTest::readsOneStationAndPassesOverCutRows()
     buffer.seek(0);
     QVERIFY(!readRunRecord(buffer, 9, &error));
     QCOMPARE(error, QStringLiteral("no rows for station 9"));
+}
+
+// A row as the log writes it from a controller's reply reads back to the values the
+// controller sent, each in its own place: no column of the log is taken for another.
+void RunPlotTest::loggedReplyReadsBackToItsValues()
+{
+    const QByteArray reply =
+        rcvReply(3, 59, {{"T.SV", 13000}, {"T.PV", 12150}, {"H.SV", 550}, {"H.PV", 382}});
+    const LogRow row = presentValuesRow(Start, 3, reply, 59);
+    QCOMPARE(row.status, LogStatus::Ok);
+    QByteArray csv = logCsvHeader().toUtf8() + '\n' + logCsvLine(row).toUtf8() + '\n';
+    QBuffer buffer(&csv);
+    buffer.open(QIODevice::ReadOnly);
+    QString error;
+    const std::optional<RunRecord> record = readRunRecord(buffer, 3, &error);
+    QVERIFY2(record, qPrintable(error));
+    QCOMPARE(record->samples.size(), size_t(1));
+    const RunSample &sample = record->samples.front();
+    QCOMPARE(sample.msecsSinceEpoch, Start.toMSecsSinceEpoch());
+    QCOMPARE(sample.tempSv, 30.0);
+    QCOMPARE(sample.tempPv, 21.5);
+    QCOMPARE(sample.humiSv, 55.0);
+    QCOMPARE(sample.humiPv, 38.2);
 }
 
 void RunPlotTest::fileThatIsNoLogIsRefused()
