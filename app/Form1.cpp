@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -114,6 +115,9 @@ Form1::Form1(QWidget *parent) : QWidget(parent), m_link(this, {[this] { showClos
             [this] { m_settings.protocolName = m_cmbProtocol->currentText(); });
     connect(m_cmdPortOpen, &QPushButton::clicked, this, &Form1::onPortButton);
     connect(quit, &QPushButton::clicked, this, &Form1::close);
+    // The keyboard's way out besides the window manager's: Ctrl+Q presses "Quit".
+    auto *quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quitKey, &QShortcut::activated, quit, &QPushButton::click);
 }
 
 Form1::~Form1()

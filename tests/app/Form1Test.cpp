@@ -37,6 +37,7 @@ private slots:
     void handoverGivesTheDeviceToOneWindowAtATime();
     void handoverFailures();
     void returnOrSpacePressesTheFocusedButton();
+    void ctrlQPressesQuit();
 
 private:
     static QByteArray whoReply(const QByteArray &text)
@@ -317,6 +318,18 @@ void Form1Test::handoverFailures()
 
 QTEST_MAIN(Form1Test)
 #include "Form1Test.moc"
+
+void Form1Test::ctrlQPressesQuit()
+{
+    FakeSerialLinks fakes;
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QSignalSpy pressed(child<QPushButton>(form, "cmdQuit"), &QPushButton::clicked);
+    QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(pressed.count(), 1);
+    QVERIFY(!form.isVisible());
+}
 
 void Form1Test::returnOrSpacePressesTheFocusedButton()
 {
