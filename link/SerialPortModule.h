@@ -24,8 +24,9 @@ struct SerialPortModule
     // A closed port owned by `parent`, reporting its errors to `sink`.
     QIODevice *(*makePort)(QObject *parent, ErrorSink sink);
     // Opens `port` on `device` with `line`, no flow control, and a read buffer of
-    // `readBufferSize` bytes; on failure, `error` and `reason` say why, and the port's error
-    // is cleared.
+    // `readBufferSize` bytes, and locks the device itself until the port closes; on failure,
+    // `error` and `reason` say why, and the port's error is cleared. A device open elsewhere,
+    // under any name, is a PermissionError.
     bool (*open)(QIODevice *port, const QString &device, const CommSettings &line,
                  qint64 readBufferSize, QSerialPort::SerialPortError *error, QString *reason);
     // Closes `port` and clears its error.

@@ -6,10 +6,30 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+
+#include <sys/file.h>
+#endif
+
 namespace {
 QSerialPort *serialPort(QIODevice *port)
 {
     return static_cast<QSerialPort *>(port);
+}
+
+// False when another open of the same device holds it. Qt's lock files go by the name the
+// port is opened under, and root passes the exclusive open Qt asks for, so a link to a port
+// already open would share its line; a lock on the device itself refuses any second opener.
+// A device that takes no lock at all is used as Qt opened it. Windows opens a COM port for
+// one program at a time by itself.
+bool lockDevice([[maybe_unused]] QSerialPort *port)
+{
+#ifdef Q_OS_UNIX
+    return ::flock(port->handle(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+#else
+    return true;
+#endif
 }
 
 QIODevice *makePort(QObject *parent, SerialPortModule::ErrorSink sink)
@@ -33,8 +53,16 @@ bool open(QIODevice *device, const QString &name, const CommSettings &line, qint
     port->setStopBits(line.stopBits);
     port->setFlowControl(QSerialPort::NoFlowControl);
     port->setReadBufferSize(readBufferSize);
-    if (port->open(QIODevice::ReadWrite))
-        return true;
+    if (port->open(QIODevice::ReadWrite)) {
+        if (lockDevice(port))
+            return true;
+        port->close();
+        port->clearError();
+        // As the system refuses a device opened exclusively elsewhere.
+        *error = QSerialPort::PermissionError;
+        *reason = QStringLiteral("the device is locked by another program");
+        return false;
+    }
     *error = port->error();
     *reason = port->errorString();
     port->clearError();

@@ -422,11 +422,11 @@ void CliBackupEndToEndTest::echoingLineGivesTheSameRun()
 
     // An absent station behind the echo is absent, not a station that answers badly.
     const CliResult scan = CliProcess::run(
-        QStringList{"scan", "--stations", "1-3", "--scan-timeout", "50", "--format", "csv"} +
+        QStringList{"scan", "--stations", "1-3", "--scan-timeout", "200", "--format", "csv"} +
         echoing.port());
     QVERIFY2(scan.exitCode == 0, qPrintable(scan.err));
     QCOMPARE(scan.out.count(u'\n'),
-             CliProcess::run(QStringList{"scan", "--stations", "1-3", "--scan-timeout", "50",
+             CliProcess::run(QStringList{"scan", "--stations", "1-3", "--scan-timeout", "200",
                                          "--format", "csv"} +
                              plain.port())
                  .out.count(u'\n'));

@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "CliProcess.h"
 #include "SimulatorProcess.h"
 
@@ -51,6 +52,7 @@ private slots:
     void savesTheDisplayCapture();
     void listsThePorts();
     void withoutItsModuleSaysWhy();
+    void portHeldElsewhereIsRefused();
     void progressOnlyOnATerminal_data();
     void progressOnlyOnATerminal();
 
@@ -339,16 +341,17 @@ void CliEndToEndTest::lineFaults()
 void CliEndToEndTest::scanFindsExactlyTheStations()
 {
     QVERIFY(startSimulator({"--station", "1,17,999", "--firmware", "1.81"}));
+    // Both ends of the range; a scan time-out a sanitizer build on two busy cores keeps, so
+    // the whole range (which ./bench scans) would take minutes here.
+    const QStringList scan{"scan", "--scan-timeout", "200", "--format", "csv"};
     const CliResult result =
-        CliProcess::run(QStringList{"scan", "--scan-timeout", "5", "--format", "csv"} + link());
+        CliProcess::run(scan + QStringList{"--station", "1-20,990-999"} + link());
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     const QString who = QStringLiteral(",VQ742 TEMP/HUMI CONTROLLER F/W V1.81,1.81");
     QCOMPARE(csvRows(result.out), (QStringList{"1" + who, "17" + who, "999" + who}));
     // Its stations are --station as every command's, and --stations their other spelling.
     for (const char *option : {"--station", "--stations"}) {
-        const CliResult some = CliProcess::run(
-            QStringList{"scan", option, "10-20", "--scan-timeout", "5", "--format", "csv"} +
-            link());
+        const CliResult some = CliProcess::run(scan + QStringList{option, "10-20"} + link());
         QVERIFY2(some.exitCode == 0, qPrintable(some.err));
         QCOMPARE(csvRows(some.out), QStringList{"17" + who});
     }
@@ -397,6 +400,31 @@ void CliEndToEndTest::withoutItsModuleSaysWhy()
              qPrintable(said));
     QVERIFY2(said.contains(away.path()), qPrintable(said));
     QVERIFY(CliProcess::simulatorRequests(m_log).isEmpty());
+}
+
+// A port another vq742-cli holds is refused under any name for the device, root's open
+// included: two programs on one line would each take the other's replies.
+void CliEndToEndTest::portHeldElsewhereIsRefused()
+{
+    QVERIFY(startSimulator({}));
+    QProcess log;
+    ChildProcess::diesWithTest(log);
+    log.start(CliProcess::executablePath(),
+              QStringList{"log", "--interval", "100ms", "-o", m_folder->filePath("run.csv")} +
+                  link());
+    QVERIFY(log.waitForStarted());
+    // Once the simulator has been asked, the log holds the port.
+    QTRY_VERIFY_WITH_TIMEOUT(!CliProcess::simulatorRequests(m_log).isEmpty(), 20000);
+    const QString device = QFileInfo(m_sim->linkPath()).symLinkTarget();
+    const CliResult result = CliProcess::run({"read", "who", "--port", device, "--timeout", "200"});
+    log.kill();
+    log.waitForFinished();
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.startsWith(QStringLiteral("vq742-cli: port %1 does not open: %1: in use "
+                                                  "by another program")
+                                       .arg(device)),
+             qPrintable(result.err));
+    QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
 }
 
 void CliEndToEndTest::progressOnlyOnATerminal_data()

@@ -58,6 +58,7 @@ private slots:
     void refusedWriteLosesThePort();
     void portItemsSayWhereTheyLead_data();
     void portItemsSayWhereTheyLead();
+    void portInUseIsSaidSo_data();
     void portInUseIsSaidSo();
 
 private:
@@ -215,25 +216,47 @@ void PtyLinkTest::portItemsSayWhereTheyLead()
     QCOMPARE(accessible->text(QAccessible::Description), expected);
 }
 
+void PtyLinkTest::portInUseIsSaidSo_data()
+{
+    QTest::addColumn<bool>("anotherName");
+    QTest::newRow("the same COM port") << false;
+    // Root passes the system's exclusive open, and a lock file goes by the name opened.
+    QTest::newRow("another link to the device") << true;
+}
+
+// A port one link holds is refused to another, by any name, until the first closes it.
 void PtyLinkTest::portInUseIsSaidSo()
 {
+    QFETCH(bool, anotherName);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const ProgramFolderOverride programFolder(folder.path());
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
     PtyPeer peer;
     QVERIFY(peer.isValid());
     QVERIFY(peer.linkAs(folder.path(), 2));
     QtSerialLink first;
     QtSerialLink second;
-    for (QtSerialLink *link : {&first, &second})
-        link->setCommPort(2);
+    first.setCommPort(2);
+    QString secondName = QDir(folder.path()).filePath(QStringLiteral("COM2"));
+    if (anotherName) {
+        QVERIFY(peer.linkAs(elsewhere.path(), 7));
+        secondName = QDir(elsewhere.path()).filePath(QStringLiteral("COM7"));
+        second.setDeviceName(secondName);
+    } else {
+        second.setCommPort(2);
+    }
     QVERIFY2(first.setPortOpen(true), qPrintable(first.errorString()));
     QVERIFY(!second.setPortOpen(true));
     const QString reason = second.errorString();
-    QVERIFY2(reason.startsWith(QDir(folder.path()).filePath(QStringLiteral("COM2: "))),
-             qPrintable(reason));
+    QVERIFY2(reason.startsWith(secondName + QStringLiteral(": ")), qPrintable(reason));
     QVERIFY2(reason.contains(QStringLiteral("in use by another program")), qPrintable(reason));
     QVERIFY2(!reason.contains(QStringLiteral("ermission")), qPrintable(reason));
+    QVERIFY(first.portOpen());
+
+    first.setPortOpen(false);
+    QVERIFY2(second.setPortOpen(true), qPrintable(second.errorString()));
 }
 
 QTEST_MAIN(PtyLinkTest)
