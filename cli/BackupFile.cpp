@@ -13,13 +13,20 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <limits>
+
 namespace {
 const QByteArray HeadingRow = "kind,pattern,segment,register,name,raw,value";
 constexpr int FieldCount = 7;
 const QString Meta = QStringLiteral("meta");
+// The format that ends with a closing row; a file without a format row is of the one before.
+const QString ClosedFormat = QStringLiteral("2");
+// The closing row's name: "meta,,,,rows,,N", N the register rows above it.
+const QString ClosingName = QStringLiteral("rows");
 
 // The header rows, in the order they are written.
 enum class MetaKey {
+    Format,
     Program,
     Date,
     Port,
@@ -39,6 +46,7 @@ struct MetaName
     const char *name;
 };
 constexpr MetaName MetaNames[] = {
+    {MetaKey::Format, "format"},
     {MetaKey::Program, "program"},
     {MetaKey::Date, "date"},
     {MetaKey::Port, "port"},
@@ -68,6 +76,21 @@ int limitOf(MetaKey key, const FirmwareLimits &limits)
         return limits.texts;
     default:
         return 0;
+    }
+}
+
+// The header rows whose value is a text rather than a number.
+bool isTextMeta(MetaKey key)
+{
+    switch (key) {
+    case MetaKey::Program:
+    case MetaKey::Date:
+    case MetaKey::Port:
+    case MetaKey::Settings:
+    case MetaKey::Identification:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -113,22 +136,26 @@ public:
 
     // False, with the reason, for a bad record.
     bool take(const CsvRecord &record, const QStringList &fields, QString *reason);
-    bool finish(QString *reason);
+    // `endLine`: the line after the last record, where a cut file stops. False with the line
+    // and reason for a bad file; `warning` for a file that may be cut but cannot tell.
+    bool finish(int endLine, BackupFile::Error *error, QString *warning);
 
 private:
-    bool takeMeta(const QStringList &fields, QString *reason);
+    bool takeMeta(int line, const QStringList &fields, QString *reason);
     bool takeRegister(RegisterKind kind, int line, const QStringList &fields, QString *reason);
 
     Backup &m_backup;
     QHash<QString, int> m_metaSeen;
     QList<std::pair<MetaKey, int>> m_counts;
     bool m_firmwareKnown = false;
+    bool m_closedFormat = false; // a format row says a closing row ends the file
+    int m_closingLine = 0;
     QHash<qint64, int> m_keyLines; // packed key -> line
     RegisterKey m_lastKey;
     bool m_sorted = true;
 };
 
-bool Parser::takeMeta(const QStringList &fields, QString *reason)
+bool Parser::takeMeta(int line, const QStringList &fields, QString *reason)
 {
     const QString &name = fields[4];
     const QString &value = fields[6];
@@ -136,6 +163,22 @@ bool Parser::takeMeta(const QStringList &fields, QString *reason)
         !fields[5].isEmpty()) {
         *reason = QStringLiteral("a header row has only a name and a value");
         return false;
+    }
+    if (name == ClosingName) {
+        const std::optional<int> count = digits(value, 0, std::numeric_limits<int>::max());
+        if (!count) {
+            *reason = QStringLiteral("closing row: \"%1\" is not a count of rows").arg(value);
+            return false;
+        }
+        if (*count != m_backup.rows.size()) {
+            *reason = QStringLiteral("the closing row counts %1 register rows, but %2 come before "
+                                     "it: rows were lost or added")
+                          .arg(*count)
+                          .arg(m_backup.rows.size());
+            return false;
+        }
+        m_closingLine = line;
+        return true;
     }
     if (!m_backup.rows.isEmpty()) {
         *reason = QStringLiteral("header row \"%1\" after the registers").arg(name);
@@ -156,18 +199,27 @@ bool Parser::takeMeta(const QStringList &fields, QString *reason)
     }
     m_metaSeen.insert(name, 1);
     BackupHeader &header = m_backup.header;
+    const QString text = isTextMeta(meta->key) ? fromSpreadsheetText(value) : value;
     switch (meta->key) {
+    case MetaKey::Format:
+        if (value != ClosedFormat) {
+            *reason = QStringLiteral("format \"%1\" is not one this program reads (%2)")
+                          .arg(value, ClosedFormat);
+            return false;
+        }
+        m_closedFormat = true;
+        return true;
     case MetaKey::Program:
-        header.program = value;
+        header.program = text;
         return true;
     case MetaKey::Date:
-        header.date = value;
+        header.date = text;
         return true;
     case MetaKey::Port:
-        header.port = value;
+        header.port = text;
         return true;
     case MetaKey::Settings:
-        header.settings = value;
+        header.settings = text;
         return true;
     case MetaKey::Station:
         if (value.isEmpty())
@@ -179,7 +231,7 @@ bool Parser::takeMeta(const QStringList &fields, QString *reason)
         *reason = QStringLiteral("station \"%1\" is not 1 to 999").arg(value);
         return false;
     case MetaKey::Identification:
-        header.identification = value;
+        header.identification = text;
         return true;
     case MetaKey::Firmware: {
         static const QRegularExpression form(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3})?$"));
@@ -274,7 +326,7 @@ bool Parser::takeRegister(RegisterKind kind, int line, const QStringList &fields
             bytes.resize(TextField::Size, '\0');
             row.text = *TextField::fromBytes(bytes);
         } else {
-            const EncodedText encoded = encodeTextField(value);
+            const EncodedText encoded = encodeTextField(fromSpreadsheetText(value));
             if (!encoded.fitsCodePage) {
                 *reason = QStringLiteral("text \"%1\" has characters that code page %2 cannot "
                                          "hold")
@@ -331,12 +383,16 @@ bool Parser::takeRegister(RegisterKind kind, int line, const QStringList &fields
 
 bool Parser::take(const CsvRecord &record, const QStringList &fields, QString *reason)
 {
+    if (m_closingLine) {
+        *reason = QStringLiteral("a row after the closing row of line %1").arg(m_closingLine);
+        return false;
+    }
     if (fields.size() != FieldCount) {
         *reason = QStringLiteral("%1 fields; a row has %2").arg(fields.size()).arg(FieldCount);
         return false;
     }
     if (fields[0] == Meta)
-        return takeMeta(fields, reason);
+        return takeMeta(record.line, fields, reason);
     const std::optional<RegisterKind> kind = kindFromName(fields[0]);
     if (!kind) {
         *reason = QStringLiteral("unknown kind \"%1\"").arg(fields[0]);
@@ -345,10 +401,16 @@ bool Parser::take(const CsvRecord &record, const QStringList &fields, QString *r
     return takeRegister(*kind, record.line, fields, reason);
 }
 
-bool Parser::finish(QString *reason)
+bool Parser::finish(int endLine, BackupFile::Error *error, QString *warning)
 {
+    if (!m_closingLine && m_closedFormat) {
+        *error = {endLine, QStringLiteral("the file ends before its closing row \"%1\": it was "
+                                          "cut short")
+                               .arg(ClosingName)};
+        return false;
+    }
     if (!m_firmwareKnown) {
-        *reason = QStringLiteral("no firmware row");
+        error->reason = QStringLiteral("no firmware row");
         return false;
     }
     const FirmwareLimits limits = m_backup.header.limits();
@@ -359,17 +421,20 @@ bool Parser::finish(QString *reason)
                 if (meta.key == key)
                     name = meta.name;
             }
-            *reason = QStringLiteral("%1 %2, but firmware %3 has %4")
-                          .arg(QLatin1String(name))
-                          .arg(count)
-                          .arg(m_backup.header.firmwareText)
-                          .arg(limitOf(key, limits));
+            error->reason = QStringLiteral("%1 %2, but firmware %3 has %4")
+                                .arg(QLatin1String(name))
+                                .arg(count)
+                                .arg(m_backup.header.firmwareText)
+                                .arg(limitOf(key, limits));
             return false;
         }
     }
     if (!m_sorted)
         std::sort(m_backup.rows.begin(), m_backup.rows.end(),
                   [](const BackupRow &a, const BackupRow &b) { return a.key < b.key; });
+    if (!m_closingLine)
+        *warning = QStringLiteral("no closing row (a backup from before files had one): read as "
+                                  "it stands, though it cannot show whether it was cut short");
     return true;
 }
 } // namespace
@@ -382,6 +447,9 @@ QByteArray BackupFile::format(const Backup &backup)
     for (const MetaName &meta : MetaNames) {
         QString value;
         switch (meta.key) {
+        case MetaKey::Format:
+            value = ClosedFormat;
+            break;
         case MetaKey::Program:
             value = h.program;
             break;
@@ -407,28 +475,36 @@ QByteArray BackupFile::format(const Backup &backup)
             value = QString::number(limitOf(meta.key, limits));
             break;
         }
-        text += csvLine({Meta, {}, {}, {}, QLatin1String(meta.name), {}, value});
+        text += csvLine({Meta,
+                         {},
+                         {},
+                         {},
+                         QLatin1String(meta.name),
+                         {},
+                         isTextMeta(meta.key) ? spreadsheetText(value) : value});
     }
     const RegisterNames names(h.firmware);
     for (const BackupRow &row : backup.rows) {
         const RegisterKey &k = row.key;
         QStringList fields = {kindName(k.kind), number(k.pattern), number(k.segment),
                               QString::number(k.registerNumber),
-                              names.name(k.kind, k.registerNumber)};
+                              spreadsheetText(names.name(k.kind, k.registerNumber))};
         if (k.kind == RegisterKind::Rtd) {
-            QString shown = textForDisplay(decodeTextField(row.text));
-            fields << QString::fromLatin1(row.text.bytes().toByteArray().toHex()) << shown;
+            fields << QString::fromLatin1(row.text.bytes().toByteArray().toHex())
+                   << spreadsheetText(textForDisplay(decodeTextField(row.text)));
         } else {
             fields << QString::number(row.raw)
                    << engineeringText(k.kind, k.registerNumber, h.firmware, row.raw);
         }
         text += csvLine(fields);
     }
+    text += csvLine({Meta, {}, {}, {}, ClosingName, {}, QString::number(backup.rows.size())});
     return text.toUtf8();
 }
 
-std::optional<Backup> BackupFile::parse(QByteArrayView text, Error *error)
+std::optional<Backup> BackupFile::parse(QByteArrayView text, Error *error, QString *warning)
 {
+    warning->clear();
     // A spreadsheet's "CSV UTF-8" begins with a byte-order mark.
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3);
@@ -471,11 +547,9 @@ std::optional<Backup> BackupFile::parse(QByteArrayView text, Error *error)
             return std::nullopt;
         }
     }
-    QString reason;
-    if (!parser.finish(&reason)) {
-        *error = {0, reason};
+    *error = {};
+    if (!parser.finish(int(text.count('\n')) + 1, error, warning))
         return std::nullopt;
-    }
     return backup;
 }
 
@@ -494,7 +568,7 @@ bool BackupFile::save(const QString &path, const Backup &backup, QString *error)
     return true;
 }
 
-std::optional<Backup> BackupFile::load(const QString &path, Error *error)
+std::optional<Backup> BackupFile::load(const QString &path, Error *error, QString *warning)
 {
     const QFileInfo info(path);
     if (!info.isFile()) {
@@ -519,7 +593,7 @@ std::optional<Backup> BackupFile::load(const QString &path, Error *error)
         *error = {0, QStringLiteral("larger than %1 bytes").arg(MaxFileBytes)};
         return std::nullopt;
     }
-    return parse(bytes, error);
+    return parse(bytes, error, warning);
 }
 
 QString BackupFile::errorText(const QString &path, const Error &error)

@@ -21,11 +21,19 @@ int runDiff(const CommandLine &line)
                                   : QStringLiteral("diff takes two backup files, or one and "
                                                    "--live"));
     BackupFile::Error fileError;
-    const std::optional<Backup> a = BackupFile::load(files[0], &fileError);
+    // A file that cannot show a cut is compared all the same, with a word of warning.
+    auto load = [&fileError](const QString &path) {
+        QString warning;
+        std::optional<Backup> backup = BackupFile::load(path, &fileError, &warning);
+        if (backup && !warning.isEmpty())
+            Console::err(QStringLiteral("vq742-cli: %1: %2\n").arg(path, warning));
+        return backup;
+    };
+    const std::optional<Backup> a = load(files[0]);
     if (!a)
         return Console::fail(ExitCode::BadInput, BackupFile::errorText(files[0], fileError));
     if (!live) {
-        const std::optional<Backup> b = BackupFile::load(files[1], &fileError);
+        const std::optional<Backup> b = load(files[1]);
         if (!b)
             return Console::fail(ExitCode::BadInput, BackupFile::errorText(files[1], fileError));
         const QList<RowDifference> differences = backupDifferences(*a, *b);

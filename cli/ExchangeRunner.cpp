@@ -76,7 +76,7 @@ std::optional<QByteArray> ExchangeRunner::run(Kind kind, const QByteArray &frame
 {
     bool heardAny = false;
     for (int attempt = 0; attempt <= m_retries; ++attempt) {
-        if (Interrupt::requested()) {
+        if (m_interruptible && Interrupt::requested()) {
             m_interrupted = true;
             m_error = QStringLiteral("interrupted");
             return std::nullopt;

@@ -56,6 +56,10 @@ public:
     // The silence time-out and retries for the requests to come.
     void setTimeoutMs(int ms);
     void setRetries(int retries) { m_retries = retries; }
+    // Whether Ctrl+C stops the requests to come (it does unless told otherwise): a restore reads
+    // back the block an interruption cut, so as to say truly what reached the controller. A
+    // second Ctrl+C still ends the program at once.
+    void setInterruptible(bool interruptible) { m_interruptible = interruptible; }
 
     // Requests sent so far, retries included.
     qint64 requestCount() const { return m_requestCount; }
@@ -85,5 +89,6 @@ private:
     QString m_error;
     bool m_lost = false;
     bool m_interrupted = false;
+    bool m_interruptible = true;
     bool m_heard = false;
 };

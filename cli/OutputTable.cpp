@@ -3,6 +3,25 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+// Whether a spreadsheet would take the text, after any "'"s it begins with, for a formula.
+bool leadsToFormula(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u'\'')
+        ++i;
+    return i < text.size() && QStringView(u"=+-@\t\r").contains(text[i]);
+}
+
+// A number as the program prints one: what a numeric column holds unless it holds a text.
+bool isPrintedNumber(const QString &cell)
+{
+    static const QRegularExpression form(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    return form.match(cell).hasMatch();
+}
+} // namespace
 
 std::optional<OutputTable::Format> OutputTable::formatFromName(const QString &name)
 {
@@ -86,6 +105,16 @@ QString csvField(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+QString spreadsheetText(const QString &text)
+{
+    return leadsToFormula(text) ? QLatin1Char('\'') + text : text;
+}
+
+QString fromSpreadsheetText(const QString &field)
+{
+    return field.startsWith(QLatin1Char('\'')) && leadsToFormula(field) ? field.mid(1) : field;
+}
+
 QString OutputTable::renderCsv() const
 {
     auto line = [](const QStringList &cells) {
@@ -98,8 +127,14 @@ QString OutputTable::renderCsv() const
     for (const Column &column : m_columns)
         keys << column.key;
     QString text = line(keys);
-    for (const QStringList &row : m_rows)
-        text += line(row);
+    for (const QStringList &row : m_rows) {
+        // A numeric column holds texts too (a diff's values of a text register).
+        QStringList cells;
+        for (qsizetype i = 0; i < row.size(); ++i)
+            cells << (m_columns[i].numeric && isPrintedNumber(row[i]) ? row[i]
+                                                                      : spreadsheetText(row[i]));
+        text += line(cells);
+    }
     return text;
 }
 

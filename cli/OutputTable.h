@@ -41,3 +41,14 @@ private:
 // One CSV field, quoted when it holds a comma, a quote, CR or LF, or starts or ends with a
 // space.
 QString csvField(const QString &text);
+
+// A text as a spreadsheet shows it rather than runs it: one that begins with "=", "+", "-",
+// "@", a tab or a carriage return, which a spreadsheet takes for a formula, gets a "'" before
+// it (OWASP's advice against CSV injection). So does one whose leading "'"s stand before such a
+// character, so that the first "'" of a guarded text is always the guard and a file read back
+// gives the text exactly. Every text cell of every CSV the program writes goes through this;
+// numbers such as -40.00 do not.
+QString spreadsheetText(const QString &text);
+// The text that spreadsheetText() guarded, from a CSV field; a field without the guard as it
+// is.
+QString fromSpreadsheetText(const QString &field);

@@ -40,12 +40,19 @@ bool sameRegisterMap(double fileFirmware, double liveFirmware)
     return true;
 }
 
-// Writes what differs in one block and reads the block back. `verified` counts the registers
-// that read back as the file has them, `mismatched` lists those that do not.
+// What a restore has done so far.
+struct RestoreTally
+{
+    QList<RegisterKey> verified; // read back as the file has them
+    QStringList mismatched;      // written and acknowledged, read back otherwise
+    QString stopReason;          // why the restore stopped, before any read-back
+};
+
+// Writes what differs in one block and reads the block back.
 enum class BlockOutcome { Done, Stopped };
 BlockOutcome restoreBlock(StationClient &client, const RegisterBlock &block,
                           const BlockValues &live, const QList<BackupRow> &wanted,
-                          QList<RegisterKey> *verified, QStringList *mismatched)
+                          RestoreTally *tally)
 {
     bool written = true;
     const qsizetype singles = wanted.size() * singleWriteBytes(block.kind);
@@ -65,20 +72,31 @@ BlockOutcome restoreBlock(StationClient &client, const RegisterBlock &block,
                 break;
         }
     }
-    // Read back also after a failed write: what did reach the controller counts as written.
-    const std::optional<BlockValues> back =
-        client.runner().portLost() || client.runner().interrupted() ? std::nullopt
-                                                                    : client.readBlock(block);
-    if (!back)
+    ExchangeRunner &runner = client.runner();
+    if (!written)
+        tally->stopReason = runner.errorText();
+    // Read back also after a failed write, since what did reach the controller counts as
+    // written, and after Ctrl+C, which stops the writes but not the read-back of those it let
+    // through.
+    std::optional<BlockValues> back;
+    if (!runner.portLost()) {
+        runner.setInterruptible(false);
+        back = client.readBlock(block);
+        runner.setInterruptible(true);
+    }
+    if (!back) {
+        if (written)
+            tally->stopReason = runner.errorText();
         return BlockOutcome::Stopped;
+    }
     for (const BackupRow &row : wanted) {
         const int i = row.key.registerNumber - 1;
         const bool same = block.kind == RegisterKind::Rtd ? back->texts.value(i) == row.text
                                                           : back->words.value(i) == row.raw;
         if (same)
-            verified->append(row.key);
+            tally->verified.append(row.key);
         else if (written)
-            mismatched->append(keyText(row.key));
+            tally->mismatched.append(keyText(row.key));
     }
     return written ? BlockOutcome::Done : BlockOutcome::Stopped;
 }
@@ -94,11 +112,14 @@ int runRestore(const CommandLine &line)
         return Console::fail(ExitCode::BadInput, QStringLiteral("restore takes one backup file"));
     const QString path = line.arguments().first();
     BackupFile::Error fileError;
-    std::optional<Backup> file = BackupFile::load(path, &fileError);
+    QString warning;
+    std::optional<Backup> file = BackupFile::load(path, &fileError, &warning);
     if (!file)
         return Console::fail(ExitCode::BadInput,
                              BackupFile::errorText(path, fileError) + QStringLiteral("; nothing "
                                                                                      "written"));
+    if (!warning.isEmpty())
+        Console::err(QStringLiteral("vq742-cli: %1: %2\n").arg(path, warning));
     // Run parameters are run control, not configuration: never written back.
     file->rows.removeIf([](const BackupRow &row) { return row.key.kind == RegisterKind::Rrp; });
     const bool apply = line.isSet("apply");
@@ -143,16 +164,16 @@ int runRestore(const CommandLine &line)
                 else
                     values.words << row.raw;
             }
-            QList<RegisterKey> verified;
-            QStringList mismatched;
+            RestoreTally tally;
+            const QList<RegisterKey> &verified = tally.verified;
             qsizetype toWrite = 0;
             for (const QList<BackupRow> &rows : std::as_const(wanted))
                 toWrite += rows.size();
             ProgressBar bar(QStringLiteral("restore %1").arg(client.station()), wanted.size(),
                             progressShown(line));
             for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-                if (restoreBlock(client, it.key(), live.value(it.key()), it.value(), &verified,
-                                 &mismatched) == BlockOutcome::Stopped) {
+                if (restoreBlock(client, it.key(), live.value(it.key()), it.value(), &tally) ==
+                    BlockOutcome::Stopped) {
                     QStringList remaining;
                     for (auto rest = it; rest != wanted.cend(); ++rest) {
                         for (const BackupRow &row : rest.value()) {
@@ -167,7 +188,7 @@ int runRestore(const CommandLine &line)
                     return stationFailure(client, ExitCode::LineFault,
                                           QStringLiteral("restore stopped: %1; %2 of %3 registers "
                                                          "written and verified, %4 remain: %5")
-                                              .arg(client.runner().errorText())
+                                              .arg(tally.stopReason)
                                               .arg(verified.size())
                                               .arg(toWrite)
                                               .arg(remainingCount)
@@ -175,12 +196,14 @@ int runRestore(const CommandLine &line)
                 }
                 bar.advance();
             }
+            const QStringList &mismatched = tally.mismatched;
             if (!mismatched.isEmpty())
                 return stationFailure(
                     client, ExitCode::Differs,
-                    QStringLiteral("restore: %1 registers read back other than "
-                                   "written: %2")
+                    QStringLiteral("restore: %1 of %2 registers read back other than "
+                                   "written: %3")
                         .arg(mismatched.size())
+                        .arg(toWrite)
                         .arg(mismatched.first(qMin<qsizetype>(NamedRemaining, mismatched.size()))
                                  .join(QStringLiteral(", "))));
             Console::err(QStringLiteral("station %1: %2 registers written and verified\n")

@@ -198,9 +198,45 @@ std::uint16_t ControllerModel::patternRegister(int pattern, int reg) const
     return m_patterns[patternIndex(pattern, reg)];
 }
 
+void ControllerModel::beginRequest()
+{
+    m_putBack.clear();
+    m_remembering = true;
+}
+
+void ControllerModel::takeBackWrites()
+{
+    // Newest first: a register written twice gets its first value back.
+    for (auto it = m_putBack.rbegin(); it != m_putBack.rend(); ++it)
+        (*it)();
+    m_putBack.clear();
+}
+
+void ControllerModel::remember(std::function<void()> putBack)
+{
+    if (m_remembering)
+        m_putBack.push_back(std::move(putBack));
+}
+
+void ControllerModel::setUserParam(int reg, std::uint16_t value)
+{
+    std::uint16_t &word = m_userParams[index(reg)];
+    remember([&word, old = word] { word = old; });
+    word = value;
+}
+
+void ControllerModel::setText(int reg, const TextField &text)
+{
+    TextField &field = m_texts[index(reg)];
+    remember([&field, old = field] { field = old; });
+    field = text;
+}
+
 void ControllerModel::setPatternRegister(int pattern, int reg, std::uint16_t value)
 {
-    m_patterns[patternIndex(pattern, reg)] = value;
+    std::uint16_t &word = m_patterns[patternIndex(pattern, reg)];
+    remember([&word, old = word] { word = old; });
+    word = value;
 }
 
 std::uint16_t ControllerModel::segmentRegister(int pattern, int segment, int reg) const
@@ -210,7 +246,9 @@ std::uint16_t ControllerModel::segmentRegister(int pattern, int segment, int reg
 
 void ControllerModel::setSegmentRegister(int pattern, int segment, int reg, std::uint16_t value)
 {
-    m_segments[segmentIndex(pattern, segment, reg)] = value;
+    std::uint16_t &word = m_segments[segmentIndex(pattern, segment, reg)];
+    remember([&word, old = word] { word = old; });
+    word = value;
 }
 
 std::uint16_t ControllerModel::runParam(int reg) const
@@ -230,6 +268,11 @@ std::uint16_t ControllerModel::runParam(int reg) const
 
 void ControllerModel::setRunParam(int reg, std::uint16_t value)
 {
+    // The run time's registers share one count.
+    remember([this, params = m_runParams, time = m_runTime] {
+        m_runParams = params;
+        m_runTime = time;
+    });
     const auto total = static_cast<long>(m_runTime);
     switch (reg) {
     case RunTimeHours:

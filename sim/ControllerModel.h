@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vq742sim {
@@ -45,13 +46,18 @@ public:
     std::uint16_t runParam(int reg) const;
     void setRunParam(int reg, std::uint16_t value);
     std::uint16_t userParam(int reg) const { return m_userParams[index(reg)]; }
-    void setUserParam(int reg, std::uint16_t value) { m_userParams[index(reg)] = value; }
+    void setUserParam(int reg, std::uint16_t value);
     std::uint16_t patternRegister(int pattern, int reg) const;
     void setPatternRegister(int pattern, int reg, std::uint16_t value);
     std::uint16_t segmentRegister(int pattern, int segment, int reg) const;
     void setSegmentRegister(int pattern, int segment, int reg, std::uint16_t value);
     const TextField &text(int reg) const { return m_texts[index(reg)]; }
-    void setText(int reg, const TextField &text) { m_texts[index(reg)] = text; }
+    void setText(int reg, const TextField &text);
+
+    // A request begins: until the next, what its writes replace is kept, so that a fault can
+    // take them back (a controller that acknowledges a write and keeps its old value).
+    void beginRequest();
+    void takeBackWrites();
 
 private:
     static std::size_t index(int oneBased) { return static_cast<std::size_t>(oneBased - 1); }
@@ -60,6 +66,8 @@ private:
     bool running() const { return m_runParams[0] == 1; }
     void initPattern(int pattern);
     void initSegment(int pattern, int segment);
+    // Keeps how to put back what a write is about to replace.
+    void remember(std::function<void()> putBack);
 
     Firmware m_firmware;
     double m_clock = 0;
@@ -71,6 +79,8 @@ private:
     std::vector<std::uint16_t> m_patterns;
     std::vector<std::uint16_t> m_segments;
     std::vector<TextField> m_texts;
+    bool m_remembering = false; // not while the model sets itself up
+    std::vector<std::function<void()>> m_putBack;
 };
 
 } // namespace vq742sim

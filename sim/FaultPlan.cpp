@@ -20,7 +20,7 @@ struct KindName
     int numbers; // numeric arguments it takes
 };
 
-constexpr std::array<KindName, 19> KindNames{{
+constexpr std::array<KindName, 20> KindNames{{
     {"noreply", FaultKind::NoReply, 0},
     {"cut", FaultKind::Cut, 1},
     {"chunks", FaultKind::Chunks, 0},
@@ -38,6 +38,7 @@ constexpr std::array<KindName, 19> KindNames{{
     {"register", FaultKind::Register, 1},
     {"foreign", FaultKind::Foreign, 2},
     {"stream", FaultKind::Stream, 1},
+    {"keep-old", FaultKind::KeepOld, 0},
     {"echo-damage", FaultKind::EchoDamage, 0},
     {"echo-chunks", FaultKind::EchoChunks, 0},
 }};
@@ -363,6 +364,7 @@ TransmitPlan planTransmission(const Reply &reply, std::span<const Fault> faults,
         case FaultKind::Garbage:
         case FaultKind::NoiseAfter:
         case FaultKind::Register:
+        case FaultKind::KeepOld:
         case FaultKind::Foreign:
         case FaultKind::Stream:
         case FaultKind::StxLfInData:

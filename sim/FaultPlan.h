@@ -28,6 +28,8 @@ enum class FaultKind {
     Register,
     Foreign,
     Stream,
+    // On what a write stores, not on the reply.
+    KeepOld,
     // On the echo of the request (--echo), not on the reply.
     EchoDamage,
     EchoChunks

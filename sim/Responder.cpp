@@ -270,6 +270,7 @@ std::string whoText(Firmware firmware)
 std::optional<Reply> answerRequest(ControllerModel &model, const std::vector<int> &stations,
                                    std::span<const std::uint8_t> frame)
 {
+    model.beginRequest();
     const ParsedRequest parsed = parseRequest(frame);
     if (std::holds_alternative<NotAFrame>(parsed))
         return std::nullopt;

@@ -126,6 +126,10 @@ void SimServer::handleFrame(const Bytes &frame, const std::atomic<bool> &stop)
     }
     if (!answered)
         return;
+    // A write acknowledged as usual, but not kept.
+    if (std::any_of(faults.begin(), faults.end(),
+                    [](const Fault &f) { return f.kind == FaultKind::KeepOld; }))
+        m_model.takeBackWrites();
     // A read answered as though it asked for another register, as a late reply to an earlier
     // request would be; a read changes nothing, so it is simply asked again.
     for (const Fault &f : faults) {

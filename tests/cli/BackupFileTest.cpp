@@ -1,10 +1,15 @@
 #include "cli/BackupFile.h"
+#include "link/ProgramFolder.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 const QByteArray Heading = "kind,pattern,segment,register,name,raw,value\r\n";
 const QByteArray Firmware220 = "meta,,,,firmware,,2.20\r\n";
+// The format row of a file that ends with a closing row.
+const QByteArray Closed = "meta,,,,format,,2\r\n";
 
 // A small backup of every kind for firmware 2.20.
 Backup sample()
@@ -31,7 +36,8 @@ Backup sample()
 } // namespace
 
 // The backup file: what is written reads back exactly, what a person edited is taken by the
-// write rules, and every kind of bad line is refused with its line number.
+// write rules, every kind of bad line is refused with its line number, a file cut short is
+// refused, and no text cell runs as a spreadsheet formula.
 class BackupFileTest : public QObject
 {
     Q_OBJECT
@@ -41,6 +47,10 @@ private slots:
     void takesEditedRows();
     void refusesBadLines_data();
     void refusesBadLines();
+    void warnsWhereACutCannotShow_data();
+    void warnsWhereACutCannotShow();
+    void formulaTextsAreGuarded_data();
+    void formulaTextsAreGuarded();
 };
 
 void BackupFileTest::readsBackWhatItWrites()
@@ -48,8 +58,10 @@ void BackupFileTest::readsBackWhatItWrites()
     const Backup backup = sample();
     const QByteArray text = BackupFile::format(backup);
     BackupFile::Error error;
-    const std::optional<Backup> read = BackupFile::parse(text, &error);
+    QString warning;
+    const std::optional<Backup> read = BackupFile::parse(text, &error, &warning);
     QVERIFY2(read, qPrintable(error.reason));
+    QCOMPARE(warning, QString());
     QCOMPARE(read->rows, backup.rows);
     QCOMPARE(read->header.identification, backup.header.identification);
     QCOMPARE(read->header.settings, backup.header.settings);
@@ -58,11 +70,14 @@ void BackupFileTest::readsBackWhatItWrites()
     // Written again, the same bytes: a backup diffs well.
     QCOMPARE(BackupFile::format(*read), text);
     // Saved by a spreadsheet as "CSV UTF-8", behind a byte-order mark.
-    const std::optional<Backup> marked = BackupFile::parse("\xEF\xBB\xBF" + text, &error);
+    const std::optional<Backup> marked = BackupFile::parse("\xEF\xBB\xBF" + text, &error, &warning);
     QVERIFY2(marked, qPrintable(error.reason));
     QCOMPARE(marked->rows, backup.rows);
+    QVERIFY(text.startsWith(Heading + Closed));
     QVERIFY(text.contains("meta,,,,user parameters,,512\r\n"));
     QVERIFY(text.contains("rrp,,,10,Run_T_SV,12500,25.00\r\n"));
+    // The closing row counts the register rows.
+    QVERIFY(text.endsWith("\r\nmeta,,,,rows,,5\r\n"));
 }
 
 void BackupFileTest::takesEditedRows_data()
@@ -92,8 +107,9 @@ void BackupFileTest::takesEditedRows()
     QFETCH(quint16, raw);
     QFETCH(QByteArray, textBytes);
     BackupFile::Error error;
+    QString warning;
     const std::optional<Backup> read =
-        BackupFile::parse(Heading + Firmware220 + row + "\r\n", &error);
+        BackupFile::parse(Heading + Firmware220 + row + "\r\n", &error, &warning);
     QVERIFY2(read, qPrintable(error.reason));
     const BackupRow &first = read->rows.first();
     if (first.key.kind == RegisterKind::Rtd) {
@@ -175,6 +191,26 @@ void BackupFileTest::refusesBadLines_data()
     QTest::newRow("line numbers count quoted line feeds")
         << head + "rtd,,,1,\"two\nlines\",41,\r\nrup,,,1,,x,\r\n"
         << 5 << "raw value \"x\" is not a 16-bit number";
+    // A file that says it ends with a closing row and does not was cut short.
+    const QByteArray closed = Heading + Closed + Firmware220;
+    const QString cut = "the file ends before its closing row \"rows\": it was cut short";
+    QTest::newRow("cut at a row boundary") << closed + "rup,,,1,,1,\r\n" << 5 << cut;
+    QTest::newRow("cut inside a value") << closed + "rup,,,1,,1,2" << 4 << cut;
+    QTest::newRow("cut after the header") << closed << 4 << cut;
+    // The closing row counts, also in a file without the format row.
+    QTest::newRow("rows lost") << head + "rup,,,1,,1,\r\nmeta,,,,rows,,2\r\n"
+                               << 4
+                               << "the closing row counts 2 register rows, but 1 come before it: "
+                                  "rows were lost or added";
+    QTest::newRow("rows added") << closed + "rup,,,1,,1,\r\nrup,,,2,,1,\r\nmeta,,,,rows,,1\r\n"
+                                << 6 << "the closing row counts 1 register rows, but 2 come";
+    QTest::newRow("a row after the closing row")
+        << closed + "rup,,,1,,1,\r\nmeta,,,,rows,,1\r\nrup,,,2,,1,\r\n"
+        << 6 << "a row after the closing row of line 5";
+    QTest::newRow("closing row without a count") << head + "meta,,,,rows,,x\r\n"
+                                                 << 3 << "closing row: \"x\" is not a count";
+    QTest::newRow("unknown format") << head + "meta,,,,format,,3\r\n"
+                                    << 3 << "format \"3\" is not one this program reads (2)";
 }
 
 void BackupFileTest::refusesBadLines()
@@ -183,9 +219,95 @@ void BackupFileTest::refusesBadLines()
     QFETCH(int, line);
     QFETCH(QString, reason);
     BackupFile::Error error;
-    QVERIFY(!BackupFile::parse(text, &error));
+    QString warning;
+    QVERIFY(!BackupFile::parse(text, &error, &warning));
     QCOMPARE(error.line, line);
     QVERIFY2(error.reason.startsWith(reason), qPrintable(error.reason));
+}
+
+void BackupFileTest::warnsWhereACutCannotShow_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("written by the program") << BackupFile::format(sample()) << false;
+    QTest::newRow("older, without a closing row") << Heading + Firmware220 + "rup,,,1,,1,\r\n"
+                                                  << true;
+    QTest::newRow("older, with a closing row added")
+        << Heading + Firmware220 + "rup,,,1,,1,\r\nmeta,,,,rows,,1\r\n"
+        << false;
+}
+
+// A file from before the closing row is still read, with a warning that a cut could not show.
+void BackupFileTest::warnsWhereACutCannotShow()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, warned);
+    BackupFile::Error error;
+    QString warning;
+    QVERIFY2(BackupFile::parse(text, &error, &warning), qPrintable(error.reason));
+    QCOMPARE(warning.startsWith(QLatin1String("no closing row")), warned);
+    QCOMPARE(warning.isEmpty(), !warned);
+}
+
+void BackupFileTest::formulaTextsAreGuarded_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("field");
+    QTest::newRow("=") << "=1+2" << QByteArray("'=1+2");
+    QTest::newRow("+") << "+1" << QByteArray("'+1");
+    QTest::newRow("-") << "-cmd" << QByteArray("'-cmd");
+    QTest::newRow("@") << "@SUM(A1)" << QByteArray("'@SUM(A1)");
+    QTest::newRow("tab") << "\tx" << QByteArray("'\tx");
+    QTest::newRow("carriage return") << "\rx" << QByteArray("\"'\rx\"");
+    QTest::newRow("with a comma") << "-a,b" << QByteArray("\"'-a,b\"");
+    // A leading "'" is taken as the guard only before such a character, so one that a text
+    // has there is guarded too, and one elsewhere is left alone.
+    QTest::newRow("' before =") << "'=x" << QByteArray("''=x");
+    QTest::newRow("' before a letter") << "'90s" << QByteArray("'90s");
+    QTest::newRow("= later") << "a=b" << QByteArray("a=b");
+}
+
+// Every text cell of the file, the identification, a text and a name from the name list, is
+// guarded, and the guarded text reads back as it was.
+void BackupFileTest::formulaTextsAreGuarded()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, field);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile list(folder.filePath(QStringLiteral("UP220.TXT")));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write("UP 001;" + text.toUtf8() + "\n");
+    list.close();
+    ProgramFolder::setPath(folder.path());
+    Backup backup = sample();
+    backup.header.identification = text;
+    QByteArray bytes = text.toLatin1();
+    bytes.resize(TextField::Size, '\0');
+    backup.rows = {{{RegisterKind::Rup, 0, 0, 1}, 1, {}},
+                   {{RegisterKind::Rtd, 0, 0, 1}, 0, *TextField::fromBytes(bytes)}};
+    const QByteArray written = BackupFile::format(backup);
+    ProgramFolder::setPath({});
+    QVERIFY2(written.contains("\r\nmeta,,,,identification,," + field + "\r\n"), written);
+    BackupFile::Error error;
+    QString warning;
+    const std::optional<Backup> read = BackupFile::parse(written, &error, &warning);
+    QVERIFY2(read, qPrintable(error.reason));
+    QCOMPARE(read->header.identification, text);
+    // A line break ends a name list's line.
+    if (!text.contains(u'\r'))
+        QVERIFY2(written.contains("\r\nrup,,,1," + field + ",1,1\r\n"), written);
+    // A text's control characters are shown as marks, which no spreadsheet runs.
+    if (textForDisplay(text) != text)
+        return;
+    const QByteArray row = "rtd,,,1,DI Name 1," + bytes.toHex() + ",";
+    QVERIFY2(written.contains("\r\n" + row + field + "\r\n"), written);
+    // Without its raw value, the text is taken from the guarded one.
+    QByteArray edited = written;
+    edited.replace(row, "rtd,,,1,DI Name 1,,");
+    const std::optional<Backup> fromValue = BackupFile::parse(edited, &error, &warning);
+    QVERIFY2(fromValue, qPrintable(error.reason));
+    QCOMPARE(fromValue->rows.last().text.bytes(), QByteArrayView(bytes));
 }
 
 QTEST_GUILESS_MAIN(BackupFileTest)

@@ -36,9 +36,11 @@ QString requestText(const QByteArray &frame)
 } // namespace
 
 // Backup, diff and restore on the real binary against simulators: the round trip is exact for
-// both pattern limits, a bad file or another firmware writes nothing, spoiled replies are
-// retried, a failed backup leaves no file, and an interrupted restore resumes without writing
-// again what it had verified.
+// both pattern limits, a bad or cut file or another firmware writes nothing, an older file is
+// read with a warning, spoiled replies are retried, a failed backup leaves no file, an
+// interrupted restore says truly what it did and resumes without writing again what it had
+// verified, a write the controller did not keep fails the restore, and no text in a CSV runs
+// as a spreadsheet formula.
 class CliBackupEndToEndTest : public QObject
 {
     Q_OBJECT
@@ -48,6 +50,9 @@ private slots:
     void runParametersAreNeverWritten();
     void badFileWritesNothing_data();
     void badFileWritesNothing();
+    void olderFileIsReadWithAWarning();
+    void formulaTextsAreGuarded();
+    void writeNotKeptFailsTheRestore();
     void otherFirmwareIsRefused_data();
     void otherFirmwareIsRefused();
     void spoiledRepliesAreRetried();
@@ -106,29 +111,50 @@ void CliBackupEndToEndTest::badFileWritesNothing_data()
 {
     QTest::addColumn<QByteArray>("from");
     QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<int>("cutLines");
+    QTest::addColumn<int>("cutBytes");
     QTest::addColumn<QString>("message");
-    // Line 14 is the first user parameter's: heading, 12 header rows, then the registers.
-    QTest::newRow("unknown kind") << QByteArray("rup,,,1,") << QByteArray("rux,,,1,")
-                                  << "line 14: unknown kind \"rux\"";
-    QTest::newRow("register out of range") << QByteArray("rup,,,1,") << QByteArray("rup,,,600,")
-                                           << "line 14: rup register \"600\" out of range (1 ~ 512 "
-                                              "for firmware 2.20)";
+    // Line 15 is the first user parameter's: heading, 13 header rows, then the registers; the
+    // 111 texts end on line 637, and line 638 is the closing row.
+    QTest::newRow("unknown kind") << QByteArray("rup,,,1,") << QByteArray("rux,,,1,") << 0 << 0
+                                  << "line 15: unknown kind \"rux\"";
+    QTest::newRow("register out of range")
+        << QByteArray("rup,,,1,") << QByteArray("rup,,,600,") << 0 << 0
+        << "line 15: rup register \"600\" out of range (1 ~ 512 for firmware 2.20)";
     QTest::newRow("raw not a 16-bit number")
         << QByteArray("rup,,,2,User parameter 2 (-100.00 ~ 555.35),")
-        << QByteArray("rup,,,2,User parameter 2 (-100.00 ~ 555.35),70000")
-        << "line 15: raw value \"7000012250\" is not a 16-bit "
+        << QByteArray("rup,,,2,User parameter 2 (-100.00 ~ 555.35),70000") << 0 << 0
+        << "line 16: raw value \"7000012250\" is not a 16-bit "
            "number";
     QTest::newRow("text over 29 bytes")
-        << QByteArray("rtd,,,1,DI Name 1,") << QByteArray("rtd,,,1,DI Name 1,4142")
-        << "line 526: text of 31 bytes; a text holds at most 29";
-    QTest::newRow("duplicate row")
-        << QByteArray("rup,,,3,") << QByteArray("rup,,,2,") << "line 16: duplicate of line 15";
+        << QByteArray("rtd,,,1,DI Name 1,") << QByteArray("rtd,,,1,DI Name 1,4142") << 0 << 0
+        << "line 527: text of 31 bytes; a text holds at most 29";
+    QTest::newRow("duplicate row") << QByteArray("rup,,,3,") << QByteArray("rup,,,2,") << 0 << 0
+                                   << "line 17: duplicate of line 16";
+    // Lines cut off the end, and a closing row that does not match the rows above it.
+    const QString cut = "the file ends before its closing row \"rows\": it was cut short";
+    QTest::newRow("closing row cut off")
+        << QByteArray() << QByteArray() << 1 << 0 << "line 638: " + cut;
+    QTest::newRow("cut at a row boundary")
+        << QByteArray() << QByteArray() << 12 << 0 << "line 627: " + cut;
+    // "PATTERN 088" cut to "PATTERN 0", a row whole in form.
+    QTest::newRow("cut inside a value")
+        << QByteArray() << QByteArray() << 12 << 4 << "line 626: " + cut;
+    QTest::newRow("rows lost or added")
+        << QByteArray("meta,,,,rows,,623") << QByteArray("meta,,,,rows,,624") << 0 << 0
+        << "line 638: the closing row counts 624 register rows, but 623 come before it: rows "
+           "were lost or added";
+    QTest::newRow("a row after the closing row")
+        << QByteArray("meta,,,,rows,,623") << QByteArray("meta,,,,rows,,623\r\nrup,,,1,,1,") << 0
+        << 0 << "line 639: a row after the closing row of line 638";
 }
 
 void CliBackupEndToEndTest::badFileWritesNothing()
 {
     QFETCH(QByteArray, from);
     QFETCH(QByteArray, to);
+    QFETCH(int, cutLines);
+    QFETCH(int, cutBytes);
     QFETCH(QString, message);
     const Controller c = start(34, {});
     QCOMPARE(CliProcess::run(QStringList{"backup", "-o", path("a.csv"), "--what", "rup,rtd", "-q"} +
@@ -140,6 +166,9 @@ void CliBackupEndToEndTest::badFileWritesNothing()
     QByteArray text = fileBytes(path("a.csv"));
     QVERIFY(text.contains(from));
     text.replace(text.indexOf(from), from.size(), to);
+    for (int i = 0; i < cutLines; ++i)
+        text.truncate(text.lastIndexOf('\n', text.size() - 2) + 1);
+    text.chop(cutBytes);
     QFile bad(path("bad.csv"));
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write(text);
@@ -150,6 +179,110 @@ void CliBackupEndToEndTest::badFileWritesNothing()
     QCOMPARE(restore.err,
              QStringLiteral("vq742-cli: %1: %2; nothing written\n").arg(path("bad.csv"), message));
     QCOMPARE(c.writes().size(), 1);
+}
+
+// A backup from before files had a closing row is restored as it stands, with a warning.
+void CliBackupEndToEndTest::olderFileIsReadWithAWarning()
+{
+    const Controller c = start(47, {});
+    QCOMPARE(CliProcess::run(QStringList{"backup", "-o", path("a.csv"), "--what", "rup", "-q"} +
+                             c.port())
+                 .exitCode,
+             0);
+    QCOMPARE(CliProcess::run(QStringList{"write", "wup", "1", "9"} + c.port()).exitCode, 0);
+    QByteArray text = fileBytes(path("a.csv"));
+    QVERIFY(text.contains("meta,,,,format,,2\r\n") && text.endsWith("\r\nmeta,,,,rows,,512\r\n"));
+    text.replace("meta,,,,format,,2\r\n", "");
+    text.chop(QByteArray("meta,,,,rows,,512\r\n").size());
+    QFile old(path("old.csv"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(text);
+    old.close();
+    const CliResult restore =
+        CliProcess::run(QStringList{"restore", path("old.csv"), "--apply", "-q"} + c.port());
+    QVERIFY2(restore.exitCode == 0, qPrintable(restore.err));
+    QCOMPARE(restore.err, QStringLiteral("vq742-cli: %1: no closing row (a backup from before "
+                                         "files had one): read as it stands, though it cannot "
+                                         "show whether it was cut short\n"
+                                         "station 1: 1 registers written and verified\n")
+                              .arg(path("old.csv")));
+    QCOMPARE(c.writes().size(), 2);
+}
+
+// No text cell of a CSV the program writes runs as a spreadsheet formula, numbers stay
+// numbers, and a restore from a guarded text alone gives its bytes back.
+void CliBackupEndToEndTest::formulaTextsAreGuarded()
+{
+    const Controller a = start(48, {});
+    const Controller b = start(49, {});
+    const QStringList csv{"--format", "csv", "-q"};
+    for (const QStringList &change :
+         QList<QStringList>{{"wtd", "12", "=1+2"}, {"wtd", "13", "@SUM(A1)"}, {"wup", "2", "-40"}})
+        QCOMPARE(CliProcess::run(QStringList{"write"} + change + a.port()).exitCode, 0);
+    QByteArray bytes = "=1+2";
+    bytes.resize(29, '\0');
+    const QByteArray hex = bytes.toHex();
+
+    const CliResult read = CliProcess::run(QStringList{"read", "rtd", "12"} + a.port() + csv);
+    QVERIFY2(read.out.endsWith(QStringLiteral(",'=1+2,%1\r\n").arg(QLatin1String(hex))),
+             qPrintable(read.out));
+    QCOMPARE(CliProcess::run(QStringList{"backup", "-o", path("a.csv"), "--what", "rup,rtd"} +
+                             a.port() + csv)
+                 .exitCode,
+             0);
+    const QByteArray text = fileBytes(path("a.csv"));
+    QVERIFY2(text.contains("," + hex + ",'=1+2\r\n"), text.constData());
+    QVERIFY(text.contains(",'@SUM(A1)\r\n"));
+    QVERIFY(text.contains(",6000,-40.00\r\n"));
+    const CliResult diff =
+        CliProcess::run(QStringList{"diff", path("a.csv"), "--live"} + b.port() + csv);
+    QCOMPARE(diff.exitCode, 3);
+    QVERIFY2(diff.out.contains(QStringLiteral(",'=1+2,PATTERN 001\r\n")), qPrintable(diff.out));
+    QVERIFY2(diff.out.contains(QStringLiteral(",6000,12250,-40.00,22.50\r\n")),
+             qPrintable(diff.out));
+
+    // The text taken from its guarded value alone, its raw bytes cleared.
+    QByteArray edited = text;
+    edited.replace("," + hex + ",'=1+2\r\n", ",,'=1+2\r\n");
+    QFile file(path("edited.csv"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(edited);
+    file.close();
+    const CliResult restore =
+        CliProcess::run(QStringList{"restore", path("edited.csv"), "--apply"} + b.port() + csv);
+    QVERIFY2(restore.exitCode == 0, qPrintable(restore.err));
+    QCOMPARE(
+        CliProcess::run(QStringList{"diff", path("a.csv"), "--live"} + b.port() + csv).exitCode, 0);
+}
+
+// A controller that acknowledges a write and keeps its old value fails the restore's
+// read-back, which names the register; without the fault, the restore run again completes.
+void CliBackupEndToEndTest::writeNotKeptFailsTheRestore()
+{
+    const Controller a = start(50, {});
+    const Controller b = start(51, {});
+    const QStringList quiet{"-q", "--format", "csv"};
+    QCOMPARE(CliProcess::run(QStringList{"backup", "-o", path("a.csv"), "--what", "rup,rtd"} +
+                             a.port() + quiet)
+                 .exitCode,
+             0);
+    for (const QStringList &change : QList<QStringList>{{"wup", "3", "7"}, {"wtd", "12", "NEW"}})
+        QCOMPARE(CliProcess::run(QStringList{"write"} + change + b.port()).exitCode, 0);
+    QVERIFY(b.sim->setFaults({"WTD keep-old"}));
+    const CliResult kept =
+        CliProcess::run(QStringList{"restore", path("a.csv"), "--apply"} + b.port() + quiet);
+    QCOMPARE(kept.exitCode, 3);
+    QCOMPARE(kept.err, QStringLiteral("vq742-cli: station 1: restore: 1 of 2 registers read back "
+                                      "other than written: rtd register 12\n"));
+    QVERIFY(b.sim->clearFaults());
+    const qsizetype before = b.writes().size();
+    const CliResult again =
+        CliProcess::run(QStringList{"restore", path("a.csv"), "--apply"} + b.port() + quiet);
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+    QStringList written;
+    for (const QByteArray &frame : b.writes().mid(before))
+        written << requestText(frame);
+    QCOMPARE(written, QStringList{"WTD,0012"});
 }
 
 void CliBackupEndToEndTest::otherFirmwareIsRefused_data()
@@ -318,6 +451,12 @@ void CliBackupEndToEndTest::ctrlCStopsARestoreBetweenWrites()
              qPrintable(err));
     const qsizetype interruptedAt = b.writes().size() - before;
     QVERIFY2(interruptedAt < differing, qPrintable(err));
+    // Each write that went out was acknowledged, then read back before the count was told.
+    QVERIFY2(err.contains(QStringLiteral("; %1 of %2 registers written and verified, %3 remain: ")
+                              .arg(interruptedAt)
+                              .arg(differing)
+                              .arg(differing - interruptedAt)),
+             qPrintable(err));
     // Run again, it writes only what the interrupted run left: each register once in all.
     const CliResult again = CliProcess::run(
         QStringList{"restore", path("a.csv"), "--apply", "--settings", "9600,N,8,1", "-q"} +

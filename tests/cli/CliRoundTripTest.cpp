@@ -98,6 +98,9 @@ void CliRoundTripTest::roundTripIsExact(const QString &firmware, int firmwarePat
     // of the firmware's patterns, and 11 more).
     QCOMPARE(rowsA.count(), 1 + (firmware == QLatin1String("2.20") ? 13 + 512 : 16 + 392) +
                                 patterns * 81 + patterns * 100 * 29 + firmwarePatterns + 11);
+    // The closing row counts them, the heading row aside.
+    QVERIFY(CliSimulators::fileBytes(path("a.csv"))
+                .endsWith("\r\nmeta,,,,rows,," + QByteArray::number(rowsA.count() - 1) + "\r\n"));
     QVERIFY(a.writes().isEmpty());
 }
 

@@ -33,7 +33,8 @@ public:
     QString path(const QString &name) const { return m_folder.filePath(name); }
 
     static QByteArray fileBytes(const QString &path);
-    // A backup's register rows, header rows left out: the date and port may differ.
+    // A backup's heading and register rows, the header and closing rows left out: the date
+    // and port may differ.
     static QList<QByteArray> registerRows(const QString &path);
     // "kind,pattern,segment,register" of each CSV row a diff or restore printed.
     static QStringList differingKeys(const QString &out);

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FuzzInput in(data, size, 0);
     const QByteArrayView text = in.rest();
     BackupFile::Error error;
-    const std::optional<Backup> backup = BackupFile::parse(text, &error);
+    QString warning;
+    const std::optional<Backup> backup = BackupFile::parse(text, &error, &warning);
     if (!backup) {
         FUZZ_CHECK(error.line >= 0 && error.line <= text.count('\n') + 1);
         FUZZ_CHECK(!error.reason.isEmpty());
@@ -37,8 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     const QByteArray written = BackupFile::format(*backup);
     BackupFile::Error again;
-    const std::optional<Backup> reread = BackupFile::parse(written, &again);
+    const std::optional<Backup> reread = BackupFile::parse(written, &again, &warning);
     FUZZ_CHECK(reread.has_value());
+    // What the program writes ends with its closing row.
+    FUZZ_CHECK(warning.isEmpty());
     FUZZ_CHECK(reread->rows == backup->rows);
     FUZZ_CHECK(reread->header.firmware == backup->header.firmware);
     FUZZ_CHECK(reread->header.station == backup->header.station);

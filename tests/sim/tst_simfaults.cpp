@@ -90,6 +90,8 @@ private slots:
     void streamRepeatsTheReply();
     void registerAnsweredInstead_data();
     void registerAnsweredInstead();
+    void keptOldWritesAreTakenBack_data();
+    void keptOldWritesAreTakenBack();
     void onceFaultsAreUsedUp();
     void echoFaultsWaitForAnEcho();
 };
@@ -165,6 +167,10 @@ void TestSimFaults::controlLines_data()
                             << "";
     QTest::newRow("stream without time") << "stream" << false << ""
                                          << "";
+    QTest::newRow("keep old") << "once WUP keep-old" << true << "WUP"
+                              << "RUP";
+    QTest::newRow("keep old with a count") << "keep-old 1" << false << ""
+                                           << "";
     QTest::newRow("echo damage") << "once RRP echo-damage" << true << "RRP"
                                  << "WRP";
     QTest::newRow("echo damage with a count") << "echo-damage 3" << false << ""
@@ -443,6 +449,67 @@ void TestSimFaults::registerAnsweredInstead()
     QCOMPARE(toBytes(withRegister(in, 57)), asked);
 }
 
+void TestSimFaults::keptOldWritesAreTakenBack_data()
+{
+    QTest::addColumn<QByteArray>("read");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    const auto words = [](int count, quint16 v) {
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += word(v);
+        return bytes;
+    };
+    const QByteArray text = QByteArray(TextFieldSize - 3, '\0');
+    QTest::newRow("a run parameter")
+        << frame("RRP", ",0000") << frame("WRP", ",0012," + word(13000))
+        << frame("WRP", ",0012," + word(14000));
+    QTest::newRow("all run parameters")
+        << frame("RRP", ",0000") << frame("WRP", ",0000," + words(16, 3))
+        << frame("WRP", ",0000," + words(16, 4));
+    QTest::newRow("a user parameter") << frame("RUP", ",0002") << frame("WUP", ",0002," + word(7))
+                                      << frame("WUP", ",0002," + word(8));
+    QTest::newRow("a pattern's register")
+        << frame("RPD", ",0005,0000") << frame("WPD", ",0005,0007," + word(7))
+        << frame("WPD", ",0005,0007," + word(8));
+    QTest::newRow("a whole pattern")
+        << frame("RPD", ",0005,0000") << frame("WPD", ",0005,0000," + words(PatternRegisters, 7))
+        << frame("WPD", ",0005,0000," + words(PatternRegisters, 8));
+    QTest::newRow("a segment's register")
+        << frame("RSD", ",0005,0003,0000") << frame("WSD", ",0005,0003,0004," + word(7))
+        << frame("WSD", ",0005,0003,0004," + word(8));
+    QTest::newRow("a whole segment")
+        << frame("RSD", ",0005,0003,0000")
+        << frame("WSD", ",0005,0003,0000," + words(SegmentRegisters, 7))
+        << frame("WSD", ",0005,0003,0000," + words(SegmentRegisters, 8));
+    QTest::newRow("a text") << frame("RTD", ",0012") << frame("WTD", ",0012,ABC" + text)
+                            << frame("WTD", ",0012,XYZ" + text);
+}
+
+// What keep-old needs of the model: the latest request's writes taken back, and only those.
+void TestSimFaults::keptOldWritesAreTakenBack()
+{
+    QFETCH(QByteArray, read);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    ControllerModel model(Firmware{});
+    const auto ask = [&](const QByteArray &request) {
+        const Bytes in(request.begin(), request.end());
+        const auto reply = answerRequest(model, {1}, in);
+        return reply ? toBytes(reply->bytes) : QByteArray();
+    };
+    const QByteArray before = ask(read);
+    QVERIFY(ask(first).contains(",OK,"));
+    const QByteArray kept = ask(read);
+    QVERIFY(kept != before);
+    QVERIFY(ask(second).contains(",OK,"));
+    model.takeBackWrites();
+    QCOMPARE(ask(read), kept);
+    // Not taken back, the same write is stored.
+    QVERIFY(ask(second).contains(",OK,"));
+    QVERIFY(ask(read) != kept);
+}
+
 void TestSimFaults::everyCommandTakesEveryFault_data()
 {
     QTest::addColumn<QByteArray>("request");
@@ -469,10 +536,10 @@ void TestSimFaults::everyCommandTakesEveryFault_data()
         {"refused", frame("RUP", ",0513")},
     };
     const char *faults[] = {
-        "noreply",         "garbage 4",     "stx-lf-in-data", "chunks 1* 0", "delay-before 1200",
-        "hangup 10",       "short 1",       "cut half",       "double",      "station 123",
-        "command XYZ",     "noise-after 9", "foreign 2 0",    "register 1",  "echo-damage",
-        "echo-chunks 1* 0"};
+        "noreply",          "garbage 4",     "stx-lf-in-data", "chunks 1* 0", "delay-before 1200",
+        "hangup 10",        "short 1",       "cut half",       "double",      "station 123",
+        "command XYZ",      "noise-after 9", "foreign 2 0",    "register 1",  "echo-damage",
+        "echo-chunks 1* 0", "keep-old"};
     for (const auto &c : commands) {
         for (const char *f : faults)
             QTest::addRow("%s %s", c.name, f) << c.request << QString(f);
@@ -559,8 +626,9 @@ void TestSimFaults::everyCommandTakesEveryFault()
                                  r.mid(4, 3) + ",NG,01\x03\r\n";
         QCOMPARE(sent, other + other + r);
         QCOMPARE(breakOffsets(p), (std::vector<std::size_t>{16, 32}));
-    } else if (kind == "register") {
-        // Answered in the server, as though the request asked for it; the reply goes out as is.
+    } else if (kind == "register" || kind == "keep-old") {
+        // Done in the server, on which request is answered or on what a write stores; the
+        // reply goes out as is.
         QCOMPARE(sent, r);
     } else if (kind == "echo-damage") {
         // One byte changed past the first nine, none made STX, ETX, CR or LF.
