@@ -9,6 +9,10 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 std::optional<QList<RegisterKind>> kindsFrom(const QString &text, QString *error)
@@ -25,6 +29,16 @@ std::optional<QList<RegisterKind>> kindsFrom(const QString &text, QString *error
             kinds << *kind;
     }
     return kinds;
+}
+
+// A short write (the disk is full) leaves Qt without a reason, "Unknown error"; the system's
+// reason is still in errno.
+QString saveFailure(const QString &path, const QString &why)
+{
+    const int code = errno;
+    if (code == 0 || !why.endsWith(QFile().errorString()))
+        return why;
+    return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code)));
 }
 } // namespace
 
@@ -93,8 +107,9 @@ int runBackup(const CommandLine &line)
                                                .arg(client.station(), 3, 10, QLatin1Char('0')))
                    : output;
         QString why;
+        errno = 0;
         if (!BackupFile::save(path, *backup, &why))
-            return Console::fail(ExitCode::BadInput, why);
+            return Console::fail(ExitCode::BadInput, saveFailure(path, why));
         table.addRow({QString::number(client.station()), path, QString::number(backup->rows.size()),
                       QString::number(client.runner().requestCount() - requestsBefore),
                       QString::number(clock.elapsed() / 1000.0, 'f', 2)});

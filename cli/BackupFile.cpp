@@ -561,7 +561,9 @@ bool BackupFile::save(const QString &path, const Backup &backup, QString *error)
         return false;
     }
     const QByteArray bytes = format(backup);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // Flushed before the commit: a file smaller than the write buffer reaches the disk only
+    // when it closes, and a full disk found there must not replace the old file.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;
     }

@@ -5,4 +5,10 @@
 namespace Interrupt {
 void install();
 bool requested();
+
+// SIGHUP, for a command that keeps a file open for long: instead of ending the program, it
+// asks for the file to be opened again, as logrotate sends it after moving the file away.
+void reopenOnHangup();
+// Whether a SIGHUP came since the last call.
+bool takeHangup();
 } // namespace Interrupt

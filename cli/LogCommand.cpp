@@ -18,7 +18,6 @@
 #include "monitor/CurrentValues.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QSet>
 #include <QTimer>
 
@@ -74,6 +73,10 @@ std::optional<Plan> readPlan(const CommandLine &line, QString *error)
         *error = QStringLiteral("log needs -o FILE, the CSV file to append to");
         return std::nullopt;
     }
+    if (!CsvLogFile::isUsablePath(plan.output)) {
+        *error = QStringLiteral("-o: %1 is not a regular file").arg(plan.output);
+        return std::nullopt;
+    }
     plan.plot = line.value("plot");
     if (!plan.plot.isEmpty() && !isPlotFileName(plan.plot)) {
         *error = QStringLiteral("--plot %1: a plot is a .png or a .svg file").arg(plan.plot);
@@ -88,16 +91,27 @@ std::optional<Plan> readPlan(const CommandLine &line, QString *error)
         plan.mqtt->topic = line.value("topic", QStringLiteral("vq742"));
         plan.mqtt->user = line.value("mqtt-user");
         plan.mqtt->caFile = line.value("mqtt-cafile");
+        if (!plan.mqtt->caFile.isEmpty() && !plan.mqtt->tls) {
+            *error = QStringLiteral("--mqtt-cafile needs a TLS broker address, mqtts://");
+            return std::nullopt;
+        }
+        if (!plan.mqtt->caFile.isEmpty() && !mqttCaFileReadable(plan.mqtt->caFile, error))
+            return std::nullopt;
         if (line.isSet("mqtt-password-file")) {
-            QFile file(line.value("mqtt-password-file"));
-            if (!file.open(QIODevice::ReadOnly)) {
-                *error = QStringLiteral("--mqtt-password-file %1: %2")
-                             .arg(file.fileName(), file.errorString());
+            if (plan.mqtt->user.isEmpty()) {
+                *error = QStringLiteral("--mqtt-password-file needs --mqtt-user");
                 return std::nullopt;
             }
-            plan.mqtt->password = QString::fromUtf8(file.readLine()).trimmed();
+            QString warning;
+            const std::optional<QString> password =
+                readMqttPasswordFile(line.value("mqtt-password-file"), error, &warning);
+            if (!password)
+                return std::nullopt;
+            if (!warning.isEmpty())
+                Console::err(QStringLiteral("vq742-cli: %1\n").arg(warning));
+            plan.mqtt->password = *password;
         } else {
-            plan.mqtt->password = qEnvironmentVariable("VQ742_MQTT_PASSWORD");
+            plan.mqtt->password = qEnvironmentVariable(MqttPasswordVariable.data());
         }
         if (line.isSet("mqtt-queue")) {
             const std::optional<int> limit =
@@ -175,9 +189,8 @@ public:
                 const std::optional<LogRow> row = poll(*client);
                 if (!row)
                     break;
-                if (!m_csv.append(*row))
-                    return Console::fail(ExitCode::BadInput, m_csv.errorString());
-                ++m_rows;
+                sayStationState(*row);
+                write(*row);
                 if (m_mqtt)
                     m_mqtt->publish(QStringLiteral("%1/present").arg(row->station), logJson(*row));
             }
@@ -189,16 +202,25 @@ public:
         }
         m_skipped = schedule.skipped();
         finishPlot();
-        return ExitCode::Done;
+        return m_unwritten > 0 ? ExitCode::BadInput : ExitCode::Done;
     }
 
+    // The rows counted where they went: the file now at the path holds only its own.
     QString summary() const
     {
-        return QStringLiteral("%1 polls, %2 rows to %3, %4 polls skipped; start late by "
-                              "p50 %5 ms, p99 %6 ms, max %7 ms")
+        QString rows = QStringLiteral("%1 rows to %2").arg(m_csv.rowsInFile()).arg(m_plan.output);
+        if (m_csv.newFiles() > 0)
+            rows +=
+                QStringLiteral(", %1 before it was moved, deleted or emptied (%2)")
+                    .arg(m_csv.rowsBefore())
+                    .arg(m_csv.newFiles() == 1 ? QStringLiteral("once")
+                                               : QStringLiteral("%1 times").arg(m_csv.newFiles()));
+        if (m_unwritten > 0)
+            rows += QStringLiteral(", %1 rows not written").arg(m_unwritten);
+        return QStringLiteral("%1 polls, %2, %3 polls skipped; start late by "
+                              "p50 %4 ms, p99 %5 ms, max %6 ms")
             .arg(m_polls)
-            .arg(m_rows)
-            .arg(m_plan.output)
+            .arg(rows)
             .arg(m_skipped)
             .arg(m_stats.percentileMs(0.5), 0, 'f', 1)
             .arg(m_stats.percentileMs(0.99), 0, 'f', 1)
@@ -206,6 +228,31 @@ public:
     }
 
 private:
+    // A row the file does not take (a full disk) is counted, and the reason said once;
+    // polling and publishing go on, and the rows are written again once the file takes them.
+    void write(const LogRow &row)
+    {
+        if (Interrupt::takeHangup())
+            m_csv.reopenBeforeNextRow();
+        const bool written = m_csv.append(row);
+        const QString notice = m_csv.takeNotice();
+        if (!notice.isEmpty())
+            Console::err(QStringLiteral("vq742-cli: %1\n").arg(notice));
+        if (!written) {
+            if (m_unwrittenInARow++ == 0)
+                Console::err(QStringLiteral("vq742-cli: %1; polling goes on, the rows not "
+                                            "written are counted\n")
+                                 .arg(m_csv.errorString()));
+            ++m_unwritten;
+        } else if (m_unwrittenInARow > 0) {
+            Console::err(QStringLiteral("vq742-cli: %1 is written again after %2 rows not "
+                                        "written\n")
+                             .arg(m_plan.output)
+                             .arg(m_unwrittenInARow));
+            m_unwrittenInARow = 0;
+        }
+    }
+
     // The station's row, or nothing when Ctrl+C ended the poll before its request.
     std::optional<LogRow> poll(StationClient &client)
     {
@@ -231,6 +278,26 @@ private:
         if (!reply)
             return failedRow(time, client.station(), LogStatus::NoReply);
         return presentValuesRow(time, client.station(), *reply, rcvReplyLength(client.firmware()));
+    }
+
+    // A station that stops answering is said once, with the time of its first row without a
+    // reply and why, and again once it answers; while the port is away, the port's message
+    // says it all.
+    void sayStationState(const LogRow &row)
+    {
+        if (row.status == LogStatus::PortLost ||
+            (row.status == LogStatus::NoReply) == m_silent.contains(row.station))
+            return;
+        if (row.status == LogStatus::NoReply) {
+            m_silent.insert(row.station);
+            Console::err(
+                QStringLiteral("vq742-cli: station %1: no reply since %2 UTC (%3)\n")
+                    .arg(row.station)
+                    .arg(row.time.toString(QStringLiteral("HH:mm:ss")), m_runner.errorText()));
+        } else {
+            m_silent.remove(row.station);
+            Console::err(QStringLiteral("vq742-cli: station %1 answers again\n").arg(row.station));
+        }
     }
 
     void lose()
@@ -277,11 +344,14 @@ private:
     MqttOutbox *m_mqtt;
     std::vector<std::unique_ptr<StationClient>> m_clients;
     QSet<int> m_identified;
+    // Stations said to give no reply.
+    QSet<int> m_silent;
     bool m_lost = false;
     Clock::time_point m_nextReopen;
     ScheduleStats m_stats;
     qint64 m_polls = 0;
-    qint64 m_rows = 0;
+    qint64 m_unwritten = 0;
+    qint64 m_unwrittenInARow = 0;
     qint64 m_skipped = 0;
     std::unique_ptr<PlotRunner> m_plotter;
 };
@@ -289,6 +359,8 @@ private:
 
 int runLog(const CommandLine &line)
 {
+    // A SIGHUP from logrotate asks for the file to be opened again; the log goes on.
+    Interrupt::reopenOnHangup();
     QString error;
     const std::optional<Plan> plan = readPlan(line, &error);
     if (!plan)

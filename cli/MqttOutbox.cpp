@@ -8,13 +8,19 @@
 
 #include <mosquitto.h>
 
-#include <mutex>
+#include <algorithm>
+#include <chrono>
+#include <utility>
 
 namespace {
-// As many as the library sends at once by default; the rest wait here, where they are counted.
-constexpr int HandedWindow = 20;
+using namespace std::chrono_literals;
+
 constexpr int KeepAliveSeconds = 30;
 constexpr int QoS = 1;
+// Where the library's loop gives up (a TLS handshake refused, a broker breaking the protocol),
+// it is started again after the library's own longest delay: a log runs for weeks, and the
+// broker may be mended meanwhile.
+constexpr auto RestartLoopAfter = 5s;
 
 QString mosquittoError(int rc)
 {
@@ -45,6 +51,7 @@ MqttOutbox::MqttOutbox(const MqttSettings &settings, QObject *parent)
         mosquitto_connect_callback_set(m_client, &MqttOutbox::onConnectCallback);
         mosquitto_disconnect_callback_set(m_client, &MqttOutbox::onDisconnectCallback);
         mosquitto_publish_callback_set(m_client, &MqttOutbox::onPublishCallback);
+        mosquitto_log_callback_set(m_client, &MqttOutbox::onLogCallback);
     }
 }
 
@@ -52,11 +59,14 @@ MqttOutbox::~MqttOutbox()
 {
     if (!m_client)
         return;
-    if (m_started) {
-        mosquitto_disconnect(m_client);
-        mosquitto_loop_stop(m_client, false);
-    }
+    if (m_network.joinable())
+        stopNetwork();
     mosquitto_destroy(m_client);
+}
+
+int MqttOutbox::inflightWindow(int queueLimit)
+{
+    return std::clamp(queueLimit - 1, 1, InflightLimit);
 }
 
 bool MqttOutbox::start(QString *error)
@@ -90,17 +100,17 @@ bool MqttOutbox::start(QString *error)
         rc = mosquitto_will_set(m_client, stateTopic.constData(), 7, "offline", QoS, true);
     if (rc == MOSQ_ERR_SUCCESS)
         rc = mosquitto_reconnect_delay_set(m_client, 1, 5, false);
+    // The library sends no more than the outbox hands it, and the state message beside them.
+    if (rc == MOSQ_ERR_SUCCESS)
+        rc = mosquitto_int_option(m_client, MOSQ_OPT_SEND_MAXIMUM,
+                                  inflightWindow(m_settings.queueLimit) + 1);
+    // Its loop runs on this object's own thread, which the library is told of.
+    if (rc == MOSQ_ERR_SUCCESS)
+        rc = mosquitto_threaded_set(m_client, true);
     if (rc != MOSQ_ERR_SUCCESS) {
         *error = QStringLiteral("MQTT: %1").arg(mosquittoError(rc));
         return false;
     }
-    // The network thread first: started after a connect that failed, it would not try again.
-    rc = mosquitto_loop_start(m_client);
-    if (rc != MOSQ_ERR_SUCCESS) {
-        *error = QStringLiteral("MQTT: %1").arg(mosquittoError(rc));
-        return false;
-    }
-    m_started = true;
     const QByteArray host = m_settings.host.toUtf8();
     rc = mosquitto_connect_async(m_client, host.constData(), m_settings.port, KeepAliveSeconds);
     // A broker that is not there yet is tried again by the network thread.
@@ -111,28 +121,66 @@ bool MqttOutbox::start(QString *error)
                      .arg(mosquittoError(rc));
         return false;
     }
+    if (rc != MOSQ_ERR_SUCCESS) {
+        const QString reason = mosquittoError(rc);
+        QMetaObject::invokeMethod(
+            this, [this, reason] { away(reason); }, Qt::QueuedConnection);
+    }
+    // After the connect, so that the loop has a broker to try again.
+    m_network = std::thread(&MqttOutbox::runNetwork, this);
     return true;
+}
+
+void MqttOutbox::runNetwork()
+{
+    for (;;) {
+        mosquitto_loop_forever(m_client, KeepAliveSeconds * 1000, 1);
+        // Disconnected on purpose, or given up: see RestartLoopAfter. The reconnect happens
+        // under the lock, so that stopNetwork() either comes first or disconnects after it.
+        std::unique_lock lock(m_stopLock);
+        if (m_stopWake.wait_for(lock, RestartLoopAfter, [this] { return m_stopping; }))
+            return;
+        mosquitto_reconnect(m_client);
+    }
+}
+
+void MqttOutbox::stopNetwork()
+{
+    {
+        const std::lock_guard lock(m_stopLock);
+        m_stopping = true;
+    }
+    m_stopWake.notify_all();
+    mosquitto_disconnect(m_client);
+    m_network.join();
 }
 
 void MqttOutbox::publish(const QString &subtopic, const QByteArray &payload)
 {
-    // A full outbox gives up its oldest message the library does not hold yet.
-    if (m_queue.size() >= std::size_t(std::max(m_settings.queueLimit, HandedWindow))) {
-        // The handed messages are the first m_handed.
-        const auto waiting = m_queue.begin() + m_handed;
-        if (waiting != m_queue.end()) {
-            m_queue.erase(waiting);
-            ++m_dropped;
-            emit overflowed(m_dropped);
+    if (m_queue.size() >= std::size_t(std::max(m_settings.queueLimit, 1))) {
+        // The handed messages are the first m_handed; the window leaves a waiting one to give
+        // way, but for a limit of one.
+        const auto oldestWaiting = m_queue.begin() + m_handed;
+        if (oldestWaiting == m_queue.end()) {
+            drop();
+            return;
         }
+        m_queue.erase(oldestWaiting);
+        drop();
     }
     m_queue.push_back({(m_settings.topic + u'/' + subtopic).toUtf8(), payload});
     handOver();
 }
 
+void MqttOutbox::drop()
+{
+    ++m_dropped;
+    emit overflowed(m_dropped);
+}
+
 bool MqttOutbox::finish(int timeoutMs)
 {
-    if (!m_started)
+    if (!m_network.joinable())
         return m_queue.empty();
     const QByteArray stateTopic = (m_settings.topic + QLatin1String("/state")).toUtf8();
     const int rc =
@@ -144,9 +192,7 @@ bool MqttOutbox::finish(int timeoutMs)
         QTimer::singleShot(20, &wait, &QEventLoop::quit);
         wait.exec();
     }
-    mosquitto_disconnect(m_client);
-    mosquitto_loop_stop(m_client, false);
-    m_started = false;
+    stopNetwork();
     return m_queue.empty();
 }
 
@@ -160,8 +206,10 @@ void MqttOutbox::onConnectCallback(mosquitto *, void *self, int rc)
 void MqttOutbox::onDisconnectCallback(mosquitto *, void *self, int rc)
 {
     auto *outbox = static_cast<MqttOutbox *>(self);
+    // Here, where errno still says why.
+    const QString reason = mosquittoError(rc);
     QMetaObject::invokeMethod(
-        outbox, [outbox, rc] { outbox->disconnected(rc); }, Qt::QueuedConnection);
+        outbox, [outbox, rc, reason] { outbox->disconnected(rc, reason); }, Qt::QueuedConnection);
 }
 
 void MqttOutbox::onPublishCallback(mosquitto *, void *self, int mid)
@@ -171,17 +219,27 @@ void MqttOutbox::onPublishCallback(mosquitto *, void *self, int mid)
         outbox, [outbox, mid] { outbox->acknowledged(mid); }, Qt::QueuedConnection);
 }
 
+void MqttOutbox::onLogCallback(mosquitto *, void *self, int level, const char *text)
+{
+    // A TLS handshake that fails is said only here.
+    if (level != MOSQ_LOG_ERR)
+        return;
+    auto *outbox = static_cast<MqttOutbox *>(self);
+    const QString line = QString::fromUtf8(text);
+    QMetaObject::invokeMethod(
+        outbox, [outbox, line] { outbox->libraryError(line); }, Qt::QueuedConnection);
+}
+
 void MqttOutbox::connected(int rc)
 {
     if (rc != 0) {
-        // Refused again and again (a wrong login): said once.
-        const QString reason = QString::fromUtf8(mosquitto_connack_string(rc));
-        if (reason != m_refusal)
-            emit connectionChanged(false, reason);
-        m_refusal = reason;
+        m_refused = true;
+        away(QString::fromUtf8(mosquitto_connack_string(rc)));
         return;
     }
-    m_refusal.clear();
+    m_said.clear();
+    m_refused = false;
+    m_tlsDetail.clear();
     m_connected = true;
     const QByteArray stateTopic = (m_settings.topic + QLatin1String("/state")).toUtf8();
     mosquitto_publish(m_client, nullptr, stateTopic.constData(), 6, "online", QoS, true);
@@ -189,12 +247,47 @@ void MqttOutbox::connected(int rc)
     handOver();
 }
 
-void MqttOutbox::disconnected(int rc)
+void MqttOutbox::disconnected(int rc, const QString &reason)
 {
-    if (!m_connected)
+    // rc 0 is this object's own disconnect; after a refused login the refusal said why.
+    if (rc == MOSQ_ERR_SUCCESS || std::exchange(m_refused, false))
         return;
-    m_connected = false;
-    emit connectionChanged(false, mosquittoError(rc));
+    if (m_connected || rc != MOSQ_ERR_CONN_LOST)
+        away(reason);
+    else if (m_settings.tls)
+        away(QStringLiteral("the broker closed the connection before it answered"));
+    else
+        away(QStringLiteral("the broker closed the connection before it answered "
+                            "(a TLS port? mqtts:// speaks TLS)"));
+}
+
+void MqttOutbox::libraryError(const QString &line)
+{
+    // While connected, the disconnect that follows says what became of the connection.
+    if (m_connected)
+        return;
+    if (line.startsWith(QLatin1String("OpenSSL Error[0]: "))) {
+        // "... error:0A000086:SSL routines::certificate verify failed": the end says why.
+        QString reason = QStringLiteral("TLS: ") + line.section(u':', -1).trimmed();
+        if (!m_tlsDetail.isEmpty())
+            reason += QStringLiteral(" (%1)").arg(m_tlsDetail);
+        m_tlsDetail.clear();
+        away(reason);
+    } else if (line.startsWith(QLatin1String("Error: "))) {
+        // "Error: host name verification failed.", said just before OpenSSL's error.
+        m_tlsDetail = line.mid(7).trimmed();
+        if (m_tlsDetail.endsWith(u'.'))
+            m_tlsDetail.chop(1);
+    }
+}
+
+void MqttOutbox::away(const QString &reason)
+{
+    const bool wasConnected = std::exchange(m_connected, false);
+    if (!wasConnected && reason == m_said)
+        return;
+    m_said = reason;
+    emit connectionChanged(false, reason);
 }
 
 void MqttOutbox::acknowledged(int mid)
@@ -215,8 +308,9 @@ void MqttOutbox::handOver()
 {
     if (!m_connected)
         return;
+    const int window = inflightWindow(m_settings.queueLimit);
     auto it = m_queue.begin() + m_handed;
-    while (it != m_queue.end() && m_handed < HandedWindow) {
+    while (it != m_queue.end() && m_handed < window) {
         const int rc =
             mosquitto_publish(m_client, &it->mid, it->topic.constData(), int(it->payload.size()),
                               it->payload.constData(), QoS, true);
@@ -226,8 +320,7 @@ void MqttOutbox::handOver()
         } else {
             // Refused as it is (out of memory, say): trying again would not help.
             it = m_queue.erase(it);
-            ++m_dropped;
-            emit overflowed(m_dropped);
+            drop();
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "cli/MqttSettings.h"
 
+#include <QFile>
 #include <QUrl>
 
 std::optional<MqttSettings> parseMqttAddress(const QString &address, QString *error)
@@ -17,4 +18,31 @@ std::optional<MqttSettings> parseMqttAddress(const QString &address, QString *er
     settings.host = url.host();
     settings.port = url.port(settings.tls ? 8883 : 1883);
     return settings;
+}
+
+std::optional<QString> readMqttPasswordFile(const QString &path, QString *error, QString *warning)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("--mqtt-password-file %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+#if defined(Q_OS_UNIX)
+    if (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
+        *warning = QStringLiteral("--mqtt-password-file %1: readable by other users; "
+                                  "chmod 600 it")
+                       .arg(path);
+#else
+    Q_UNUSED(warning)
+#endif
+    return QString::fromUtf8(file.readLine()).trimmed();
+}
+
+bool mqttCaFileReadable(const QString &caFile, QString *error)
+{
+    QFile file(caFile);
+    if (file.open(QIODevice::ReadOnly))
+        return true;
+    *error = QStringLiteral("--mqtt-cafile %1: %2").arg(caFile, file.errorString());
+    return false;
 }

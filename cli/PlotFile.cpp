@@ -4,11 +4,19 @@
 #include "cli/RunRecord.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
 bool writePlotFile(const PlotRequest &request, QString *error)
 {
+    // Checked before the open: a FIFO would keep it waiting for a writer, and a device such as
+    // /dev/zero would be read without end.
+    const QFileInfo info(request.log);
+    if (info.exists() && !info.isFile()) {
+        *error = QStringLiteral("%1 is not a regular file").arg(request.log);
+        return false;
+    }
     QFile file(request.log);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("%1: %2").arg(request.log, file.errorString());

@@ -1,6 +1,7 @@
 #include "cli/PlotRunner.h"
 
 #include "cli/Console.h"
+#include "cli/MqttSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,10 @@ constexpr int DrawTimeoutMs = 120000;
 PlotRunner::PlotRunner(const PlotRequest &request) : m_request(request)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    // The helper needs no secret of the logger's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(MqttPasswordVariable);
+    m_process.setProcessEnvironment(environment);
 }
 
 PlotRunner::~PlotRunner()

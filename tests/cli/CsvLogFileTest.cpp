@@ -13,6 +13,9 @@ private slots:
     void eachRowIsOnDiskAsItIsWritten();
     void rowCutShortByACrashIsEnded();
     void folderThatDoesNotExistIsAnError();
+    void fileNoLongerAtThePathIsFollowed_data();
+    void fileNoLongerAtThePathIsFollowed();
+    void reopenOfTheSameFileGoesOnInIt();
 };
 
 namespace {
@@ -111,6 +114,74 @@ void CsvLogFileTest::folderThatDoesNotExistIsAnError()
     CsvLogFile log(path);
     QVERIFY(!log.open());
     QVERIFY2(log.errorString().startsWith(path), qPrintable(log.errorString()));
+}
+
+// Whatever took the file away from the log, the next row goes to the file at the path, a new
+// one beginning with the header; the rows are counted where they went.
+void CsvLogFileTest::fileNoLongerAtThePathIsFollowed_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<QByteArray>("moved");
+    const QByteArray header = logCsvHeader().toUtf8() + '\n';
+    const QByteArray first = header + line(failedRow(When, 1, LogStatus::NoReply));
+    QTest::newRow("moved") << "move" << header << first;
+    QTest::newRow("deleted") << "delete" << header << QByteArray();
+    QTest::newRow("emptied") << "empty" << header << QByteArray();
+    // Another file renamed over it is appended to as an existing log is.
+    QTest::newRow("replaced by another file") << "replace" << QByteArray("kept\n") << first;
+}
+
+void CsvLogFileTest::fileNoLongerAtThePathIsFollowed()
+{
+    QFETCH(QString, change);
+    QFETCH(QByteArray, earlier);
+    QFETCH(QByteArray, moved);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("run.csv");
+    const QString rotated = dir.filePath("run.csv.1");
+    const LogRow first = failedRow(When, 1, LogStatus::NoReply);
+    const LogRow second = failedRow(When.addSecs(1), 1, LogStatus::NoReply);
+    CsvLogFile log(path);
+    QVERIFY(log.open());
+    QVERIFY(log.append(first));
+    if (change == QLatin1String("delete")) {
+        QVERIFY(QFile::remove(path));
+    } else if (change == QLatin1String("empty")) {
+        QVERIFY(QFile::resize(path, 0));
+    } else {
+        QVERIFY(QFile::rename(path, rotated));
+        if (change == QLatin1String("replace")) {
+            writeFile(dir.filePath("other.csv"), earlier);
+            QVERIFY(QFile::rename(dir.filePath("other.csv"), path));
+        }
+    }
+    QVERIFY(log.append(second));
+    QCOMPARE(contents(path), earlier + line(second));
+    QCOMPARE(contents(rotated), moved);
+    QCOMPARE(log.rowsInFile(), 1);
+    QCOMPARE(log.rowsBefore(), 1);
+    QCOMPARE(log.newFiles(), 1);
+    QVERIFY(log.takeNotice().startsWith(path));
+    QVERIFY(log.takeNotice().isEmpty());
+}
+
+// As after a SIGHUP with nothing moved: the rows go on in the same file, under its one header.
+void CsvLogFileTest::reopenOfTheSameFileGoesOnInIt()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("run.csv");
+    const LogRow first = failedRow(When, 1, LogStatus::NoReply);
+    const LogRow second = failedRow(When.addSecs(1), 1, LogStatus::NoReply);
+    CsvLogFile log(path);
+    QVERIFY(log.open());
+    QVERIFY(log.append(first));
+    log.reopenBeforeNextRow();
+    QVERIFY(log.append(second));
+    QCOMPARE(contents(path), logCsvHeader().toUtf8() + '\n' + line(first) + line(second));
+    QCOMPARE(log.rowsInFile(), 2);
+    QCOMPARE(log.newFiles(), 0);
+    QVERIFY(log.takeNotice().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(CsvLogFileTest)

@@ -16,6 +16,8 @@ private slots:
     void everyMessageArrivesOnceInOrder();
     void brokerRestartLosesAndDoublesNothing();
     void fullOutboxDropsItsOldestWaiting();
+    void fullOutboxKeepsWhatTheLibraryHolds_data();
+    void fullOutboxKeepsWhatTheLibraryHolds();
     void stateIsOnlineThenOffline();
     void loginTheBrokerAsks_data();
     void loginTheBrokerAsks();
@@ -133,6 +135,46 @@ void MqttOutboxTest::fullOutboxDropsItsOldestWaiting()
     QVERIFY(recorder.start());
     QTRY_COMPARE_WITH_TIMEOUT(recorder.payloads(Present).size(), 25, 20000);
     QCOMPARE(recorder.payloads(Present), numbered(15, 40));
+}
+
+void MqttOutboxTest::fullOutboxKeepsWhatTheLibraryHolds_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("inFlight");
+    QTest::newRow("limit above the window") << 25 << MqttOutbox::InflightLimit;
+    QTest::newRow("limit below the window") << 10 << 9;
+    QTest::newRow("limit of one") << 1 << 1;
+}
+
+// A broker that acknowledges nothing: the library holds the oldest, the rest wait.
+void MqttOutboxTest::fullOutboxKeepsWhatTheLibraryHolds()
+{
+    QFETCH(int, limit);
+    QFETCH(int, inFlight);
+    QTemporaryDir dir;
+    MosquittoBroker broker(dir.path());
+    QVERIFY(broker.start());
+    MqttRecorder recorder(broker.port(), QStringLiteral("lab/#"));
+    QVERIFY(recorder.start());
+    MqttOutbox outbox(settingsFor(broker, limit));
+    QString error;
+    QVERIFY2(outbox.start(&error), qPrintable(error));
+    QTRY_COMPARE(recorder.payloads(QStringLiteral("lab/chamber3/state")),
+                 QList<QByteArray>{"online"});
+    QVERIFY(broker.pause());
+    for (const QByteArray &payload : numbered(0, 60))
+        outbox.publish(QStringLiteral("1/present"), payload);
+    QCOMPARE(outbox.inFlight(), inFlight);
+    QCOMPARE(outbox.waiting(), limit);
+    QCOMPARE(outbox.dropped(), 60 - limit);
+
+    QVERIFY(broker.resume());
+    QTRY_COMPARE_WITH_TIMEOUT(outbox.waiting(), 0, 10000);
+    // The held ones from the start, then the newest that waited; nothing the library held was
+    // given up for a newer one.
+    const QList<QByteArray> expected = numbered(0, inFlight) + numbered(60 - limit + inFlight, 60);
+    QTRY_COMPARE(recorder.payloads(Present).size(), expected.size());
+    QCOMPARE(recorder.payloads(Present), expected);
 }
 
 void MqttOutboxTest::stateIsOnlineThenOffline()

@@ -1,26 +1,36 @@
 // vq742-cli log, plot and the MQTT messages, as a technician runs them: the real program on a
 // pseudo-terminal to the simulator, a real broker on loopback, a subscriber that keeps every
-// message.
+// message; and the files they write, moved, emptied or on a full disk as in a real system.
 #include "ChildProcess.h"
 #include "MosquittoBroker.h"
 #include "MqttRecorder.h"
 #include "SimulatorProcess.h"
+#include "cli/LogRow.h"
 #include "cli/RunPlot.h"
 #include "cli/RunRecord.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <tuple>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef VQ742_CLI_PATH
 #define VQ742_CLI_PATH ""
@@ -36,6 +46,15 @@ private slots:
     void plotOfTheRun();
     void brokerLoginFromAFileOrTheEnvironment();
     void echoingLineLogsAsAPlainOne();
+    void movedDeletedOrEmptiedFileIsFollowed_data();
+    void movedDeletedOrEmptiedFileIsFollowed();
+    void hangupReopensTheFileAndTheLogGoesOn();
+    void fullDiskIsSaidOnceAndWritingResumes_data();
+    void fullDiskIsSaidOnceAndWritingResumes();
+    void backupOntoAFullDiskSaysWhyAndKeepsTheOldFile_data();
+    void backupOntoAFullDiskSaysWhyAndKeepsTheOldFile();
+    void onlyRegularFilesAreTaken_data();
+    void onlyRegularFilesAreTaken();
 };
 
 namespace {
@@ -85,6 +104,81 @@ bool finished(QProcess &process, int timeoutMs)
         return false;
     }
     return true;
+}
+
+// Waits until `done` holds, keeping what the program says on standard error meanwhile.
+bool waitFor(QProcess &process, QByteArray &said, const std::function<bool()> &done)
+{
+    return QTest::qWaitFor(
+        [&] {
+            said += process.readAllStandardError();
+            return done();
+        },
+        15000);
+}
+
+// A tmpfs of a few KiB mounted for one test, so that its disk can be filled; unmounted when
+// the object goes, before the test's folder is removed. Mounting needs root.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString &path, int kib) : m_path(path)
+    {
+        QDir().mkpath(path);
+        if (::geteuid() != 0) {
+            m_skip = QStringLiteral("needs root to mount a small tmpfs (skipped when not root)");
+            return;
+        }
+        const QByteArray options = "size=" + QByteArray::number(kib) + "k";
+        m_mounted = ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs",
+                            MS_NOSUID | MS_NODEV, options.constData()) == 0;
+        if (!m_mounted)
+            m_skip = QStringLiteral("cannot mount a tmpfs here: %1")
+                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString skipReason() const { return m_skip; }
+    QString filePath(const QString &name) const { return QDir(m_path).filePath(name); }
+
+    // Writes a file until the disk takes no more; false when it cannot be begun.
+    bool fill(const QString &name) const
+    {
+        QFile file(filePath(name));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, 'x');
+        while (file.write(block) > 0) {
+        }
+        return true;
+    }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+    QString m_skip;
+};
+
+QString noSpaceText()
+{
+    return QString::fromLocal8Bit(std::strerror(ENOSPC));
+}
+
+// The picture of a log, drawn by vq742-cli plot: its exit code and what it said.
+std::pair<int, QByteArray> plotOf(const QString &log, const QString &picture)
+{
+    QProcess plot;
+    startCli(plot, {"plot", log, "-o", picture});
+    if (!finished(plot, 20000))
+        return {-1, "plot did not end"};
+    return {plot.exitCode(), plot.readAllStandardError()};
 }
 } // namespace
 
@@ -426,6 +520,315 @@ void CliLogEndToEndTest::echoingLineLogsAsAPlainOne()
         QCOMPARE(rows[i].status, QStringLiteral("ok"));
         QCOMPARE(rows[i].cells.size(), plainRows[i].cells.size());
     }
+}
+
+// logrotate's create mode (with or without the new file made), a clean-up job and
+// copytruncate: the rows go on in the file at the path, which begins with the header, and the
+// summary says where each went.
+void CliLogEndToEndTest::movedDeletedOrEmptiedFileIsFollowed_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("moved") << "move";
+    QTest::newRow("moved, an empty file made at its path") << "create";
+    QTest::newRow("deleted") << "delete";
+    QTest::newRow("copied and emptied") << "copytruncate";
+}
+
+void CliLogEndToEndTest::movedDeletedOrEmptiedFileIsFollowed()
+{
+    QFETCH(QString, change);
+    QTemporaryDir dir;
+    SimulatorProcess sim(dir.path(), 1, {"--baud", "115200"});
+    QVERIFY(sim.start());
+    const QString log = dir.filePath("run.csv");
+    const QString rotated = dir.filePath("run.csv.1");
+    QProcess cli;
+    startCli(cli, {"log", "--port", sim.linkPath(), "--interval", "250ms", "-o", log});
+    QByteArray said;
+    // Right after a row, well before the next, so that no row is written during the change.
+    QVERIFY(waitFor(cli, said, [&] { return readLog(log).size() >= 3; }));
+    const qsizetype before = readLog(log).size();
+    if (change == QLatin1String("delete")) {
+        QVERIFY(QFile::remove(log));
+    } else if (change == QLatin1String("copytruncate")) {
+        QVERIFY(QFile::copy(log, rotated));
+        QVERIFY(QFile::resize(log, 0));
+    } else {
+        QVERIFY(QFile::rename(log, rotated));
+        if (change == QLatin1String("create"))
+            QVERIFY(QFile(log).open(QIODevice::WriteOnly));
+    }
+    QVERIFY(waitFor(cli, said, [&] { return readLog(log).size() >= 3; }));
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QVERIFY(finished(cli, 10000));
+    said += cli.readAllStandardError();
+    QVERIFY2(cli.exitCode() == 0, said.constData());
+
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY2(bytes.startsWith(logCsvHeader().toUtf8() + '\n'), bytes.left(200).constData());
+    QCOMPARE(bytes.count("time,station,"), 1);
+    const QList<CsvRow> after = readLog(log);
+    for (const CsvRow &row : after)
+        QCOMPARE(row.status, QStringLiteral("ok"));
+    if (change != QLatin1String("delete"))
+        QCOMPARE(readLog(rotated).size(), before);
+    const QByteArray summary = QStringLiteral("%1 rows to %2, %3 before it was moved, deleted or "
+                                              "emptied (once), ")
+                                   .arg(after.size())
+                                   .arg(log)
+                                   .arg(before)
+                                   .toUtf8();
+    QVERIFY2(said.contains(summary), said.constData());
+    QVERIFY2(!said.contains("not written"), said.constData());
+    QCOMPARE(said.count(change == QLatin1String("copytruncate") ? "was emptied"
+                                                                : "was moved or deleted"),
+             1);
+    const auto [plotExit, plotSaid] = plotOf(log, dir.filePath("run.png"));
+    QVERIFY2(plotExit == 0, plotSaid.constData());
+}
+
+// SIGHUP, as logrotate sends after moving the file: the file at the path is opened again and
+// the log goes on, its MQTT messages too; SIGTERM then ends it after the row, with the summary.
+void CliLogEndToEndTest::hangupReopensTheFileAndTheLogGoesOn()
+{
+    QTemporaryDir dir;
+    SimulatorProcess sim(dir.path(), 1, {"--baud", "115200"});
+    QVERIFY(sim.start());
+    MosquittoBroker broker(dir.path());
+    QVERIFY(broker.start());
+    MqttRecorder recorder(broker.port(), QStringLiteral("lab/#"));
+    QVERIFY(recorder.start());
+    const QString log = dir.filePath("run.csv");
+    const QString rotated = dir.filePath("run.csv.1");
+    QProcess cli;
+    startCli(cli, {"log", "--port", sim.linkPath(), "--interval", "250ms", "-o", log, "--mqtt",
+                   broker.address(), "--topic", "lab/c1"});
+    const pid_t pid = pid_t(cli.processId());
+    QByteArray said;
+    QVERIFY(waitFor(cli, said, [&] { return readLog(log).size() >= 3; }));
+    const qsizetype before = readLog(log).size();
+    QVERIFY(QFile::rename(log, rotated));
+    ::kill(pid, SIGHUP);
+    QVERIFY(waitFor(cli, said, [&] { return readLog(log).size() >= 2; }));
+    // Nothing moved this time: the same file goes on, without a second header.
+    ::kill(pid, SIGHUP);
+    const qsizetype beforeSecond = readLog(log).size();
+    QVERIFY(waitFor(cli, said, [&] { return readLog(log).size() >= beforeSecond + 2; }));
+    ::kill(pid, SIGTERM);
+    QVERIFY(finished(cli, 10000));
+    said += cli.readAllStandardError();
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(cli.exitCode() == 0, said.constData());
+
+    QCOMPARE(readLog(rotated).size(), before);
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes.count("time,station,"), 1);
+    QVERIFY(bytes.endsWith(",ok\n"));
+    const qsizetype after = readLog(log).size();
+    const QByteArray summary = QStringLiteral("%1 rows to %2, %3 before it was moved, deleted or "
+                                              "emptied (once)")
+                                   .arg(after)
+                                   .arg(log)
+                                   .arg(before)
+                                   .toUtf8();
+    QVERIFY2(said.contains(summary), said.constData());
+    QVERIFY2(said.contains("0 waiting, 0 dropped"), said.constData());
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return recorder.payloads(QStringLiteral("lab/c1/1/present")).size() >= before + after;
+        },
+        5000));
+    QCOMPARE(recorder.payloads(QStringLiteral("lab/c1/1/present")).size(), before + after);
+}
+
+// The disk fills under the log and room comes back, another file deleted or the log itself
+// copied away and emptied: the reason is said once, polling and publishing go on, the rows not
+// written are counted, and the row left cut is ended before the first row written again.
+void CliLogEndToEndTest::fullDiskIsSaidOnceAndWritingResumes_data()
+{
+    QTest::addColumn<bool>("copytruncate");
+    QTest::newRow("another file deleted") << false;
+    QTest::newRow("the log copied away and emptied") << true;
+}
+
+void CliLogEndToEndTest::fullDiskIsSaidOnceAndWritingResumes()
+{
+    QFETCH(bool, copytruncate);
+    QTemporaryDir dir;
+    const SmallDisk disk(dir.filePath("disk"), 64);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    SimulatorProcess sim(dir.path(), 1, {"--baud", "115200"});
+    QVERIFY(sim.start());
+    MosquittoBroker broker(dir.path());
+    QVERIFY(broker.start());
+    MqttRecorder recorder(broker.port(), QStringLiteral("lab/#"));
+    QVERIFY(recorder.start());
+    const QString topic = QStringLiteral("lab/c1/1/present");
+    const QString log = disk.filePath("run.csv");
+    const QString copy = dir.filePath("run.csv.1");
+    QProcess cli;
+    startCli(cli, {"log", "--port", sim.linkPath(), "--interval", "100ms", "-o", log, "--mqtt",
+                   broker.address(), "--topic", "lab/c1"});
+    QByteArray said;
+    QVERIFY(waitFor(cli, said, [&] { return readLog(log).size() >= 3; }));
+    QVERIFY(disk.fill(QStringLiteral("filler")));
+    const QByteArray reason = (log + QStringLiteral(": ") + noSpaceText()).toUtf8();
+    QVERIFY2(waitFor(cli, said, [&] { return said.contains(reason); }), said.constData());
+    const qsizetype published = recorder.payloads(topic).size();
+    QVERIFY(waitFor(cli, said, [&] { return recorder.payloads(topic).size() >= published + 3; }));
+    if (copytruncate) {
+        QVERIFY(QFile::copy(log, copy));
+        QVERIFY(QFile::resize(log, 0));
+    } else {
+        QVERIFY(QFile::remove(disk.filePath("filler")));
+    }
+    QVERIFY2(waitFor(cli, said, [&] { return said.contains("is written again"); }),
+             said.constData());
+    const qsizetype resumed = readLog(log).size();
+    QVERIFY(waitFor(cli, said, [&] { return readLog(log).size() >= resumed + 3; }));
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QVERIFY(finished(cli, 10000));
+    said += cli.readAllStandardError();
+    // Rows were lost, which the exit status tells a script.
+    QVERIFY2(cli.exitCode() == 1, said.constData());
+    QCOMPARE(said.count(reason), 1);
+    QCOMPARE(said.count("is written again"), 1);
+
+    const QRegularExpression counts(
+        QStringLiteral("(\\d+) rows to %1, (?:(\\d+) before it was moved, deleted or emptied "
+                       "\\(once\\), )?(\\d+) rows not written")
+            .arg(QRegularExpression::escape(log)));
+    const QRegularExpressionMatch match = counts.match(QString::fromUtf8(said));
+    QVERIFY2(match.hasMatch(), said.constData());
+    QCOMPARE(match.hasCaptured(2), copytruncate);
+    const qsizetype written = match.captured(1).toInt();
+    const qsizetype before = match.captured(2).toInt();
+    const qsizetype unwritten = match.captured(3).toInt();
+    QVERIFY(unwritten >= 3);
+    // The header first, then every row whole on a line of its own, but for at most one cut
+    // short by the full disk.
+    const auto wholeRows = [](const QString &path) -> qsizetype {
+        QString header;
+        const QList<CsvRow> lines = readLog(path, &header);
+        if (header != logCsvHeader())
+            return -1;
+        qsizetype whole = 0;
+        for (const CsvRow &row : lines) {
+            if (row.cells.size() == header.count(u',') + 1 && row.status == QLatin1String("ok") &&
+                QDateTime::fromString(row.time, Qt::ISODateWithMs).isValid())
+                ++whole;
+        }
+        return lines.size() - whole <= 1 ? whole : -1;
+    };
+    QCOMPARE(wholeRows(log), written);
+    if (copytruncate)
+        QCOMPARE(wholeRows(copy), before);
+    // Every poll was published, those not written too.
+    const qsizetype polled = written + before + unwritten;
+    QVERIFY(QTest::qWaitFor([&] { return recorder.payloads(topic).size() >= polled; }, 5000));
+    QCOMPARE(recorder.payloads(topic).size(), polled);
+    const auto [plotExit, plotSaid] = plotOf(log, dir.filePath("run.png"));
+    QVERIFY2(plotExit == 0, plotSaid.constData());
+}
+
+// A backup larger than the disk's room: the system's reason, and the earlier file kept.
+void CliLogEndToEndTest::backupOntoAFullDiskSaysWhyAndKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("diskKib");
+    QTest::addColumn<int>("fillKib");
+    QTest::newRow("the pattern data, some 250 KB") << "rpd" << 64 << 0;
+    // Written out only when the file closes: the failure must still be seen before the old
+    // file is replaced.
+    QTest::newRow("the texts, 11 KB, less than a write buffer") << "rtd" << 16 << 8;
+}
+
+void CliLogEndToEndTest::backupOntoAFullDiskSaysWhyAndKeepsTheOldFile()
+{
+    QFETCH(QString, what);
+    QFETCH(int, diskKib);
+    QFETCH(int, fillKib);
+    QTemporaryDir dir;
+    const SmallDisk disk(dir.filePath("disk"), diskKib);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    if (fillKib > 0) {
+        QFile filler(disk.filePath("filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        QCOMPARE(filler.write(QByteArray(fillKib * 1024, 'x')), qint64(fillKib * 1024));
+    }
+    SimulatorProcess sim(dir.path(), 1, {"--baud", "115200", "--pace", "off"});
+    QVERIFY(sim.start());
+    const QString backup = disk.filePath("b.csv");
+    const QByteArray earlier = "the earlier backup\n";
+    {
+        QFile file(backup);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    QProcess cli;
+    startCli(cli, {"backup", "--port", sim.linkPath(), "--what", what, "-o", backup});
+    QVERIFY(finished(cli, 20000));
+    QCOMPARE(cli.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardError()),
+             QStringLiteral("vq742-cli: %1: %2\n").arg(backup, noSpaceText()));
+    QFile file(backup);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), earlier);
+    QStringList left = QDir(disk.filePath(".")).entryList(QDir::Files);
+    left.removeOne(QStringLiteral("filler"));
+    QCOMPARE(left, QStringList{"b.csv"});
+}
+
+// log -o takes a regular file or a new path, plot reads only a regular file: a device, a FIFO,
+// a folder or the serial port itself is refused at once, in one line, before any poll.
+void CliLogEndToEndTest::onlyRegularFilesAreTaken_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said");
+    const QStringList log{"log",   "--port",     "{port}", "--interval",
+                          "100ms", "--duration", "1s",     "-o"};
+    QTest::newRow("log -o /dev/null")
+        << log + QStringList{"/dev/null"} << "-o: /dev/null is not a regular file";
+    QTest::newRow("log -o a FIFO")
+        << log + QStringList{"{fifo}"} << "-o: {fifo} is not a regular file";
+    QTest::newRow("log -o the serial port")
+        << log + QStringList{"{port}"} << "-o: {port} is not a regular file";
+    QTest::newRow("log -o a folder")
+        << log + QStringList{"{dir}"} << "-o: {dir} is not a regular file";
+    QTest::newRow("plot of a FIFO") << QStringList{"plot", "{fifo}", "-o", "{dir}/run.png"}
+                                    << "plot: {fifo} is not a regular file";
+    QTest::newRow("plot of /dev/zero") << QStringList{"plot", "/dev/zero", "-o", "{dir}/run.png"}
+                                       << "plot: /dev/zero is not a regular file";
+}
+
+void CliLogEndToEndTest::onlyRegularFilesAreTaken()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    SimulatorProcess sim(dir.path(), 1, {"--baud", "115200"});
+    QVERIFY(sim.start());
+    const QString fifo = dir.filePath("fifo");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto filled = [&](QString text) {
+        return text.replace(QLatin1String("{port}"), sim.linkPath())
+            .replace(QLatin1String("{fifo}"), fifo)
+            .replace(QLatin1String("{dir}"), dir.path());
+    };
+    for (QString &argument : arguments)
+        argument = filled(argument);
+    QProcess cli;
+    startCli(cli, arguments);
+    QVERIFY(finished(cli, 10000));
+    QCOMPARE(cli.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardError()),
+             QStringLiteral("vq742-cli: %1\n").arg(filled(said)));
 }
 
 QTEST_MAIN(CliLogEndToEndTest)
