@@ -8,12 +8,13 @@
 # libxcb-damage0-dev: the cold-start benchmark, built with everything, asks the X server when a
 # window is first drawn. libmosquitto-dev: vq742-cli log publishes to an MQTT broker;
 # qt6-svg-dev: its plots as SVG; mosquitto, mosquitto-clients: the broker and subscriber the
-# log's tests run on loopback. libfontconfig-dev: the program reads the font configuration
+# log's tests run on loopback; openssl: those tests make the certificates of a TLS broker.
+# libfontconfig-dev: the program reads the font configuration
 # ahead, on a thread of its own, while it connects to the display.
 VQ742_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core
     libfontconfig-dev
     desktop-file-utils appstream lintian xvfb dbus at-spi2-core python3-pyatspi pkg-config
-    libxcb-damage0-dev libmosquitto-dev qt6-svg-dev mosquitto mosquitto-clients)
+    libxcb-damage0-dev libmosquitto-dev qt6-svg-dev mosquitto mosquitto-clients openssl)
 # The fuzz build (./fuzz, and briefly ./test): clang with libFuzzer and the sanitizer runtimes.
 VQ742_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
