@@ -108,7 +108,7 @@ bool Exchange::send(const QByteArray &frame, int threshold)
     m_heard = false;
     m_echoUndecided = frame.size() > OwnHeaderLength;
     m_echoDropped = 0;
-    m_lastSharedByte = firstTellingByte(frame);
+    m_firstTellingByte = firstTellingByte(frame);
     m_timer.start();
     m_port.setRThreshold(threshold);
     m_port.setOutput(frame);
@@ -183,7 +183,7 @@ bool Exchange::passEcho()
     const qsizetype at = m_echoDropped + same;
     if (same < head.size()) {
         m_echoUndecided = false;
-        if (at <= m_lastSharedByte) {
+        if (at <= m_firstTellingByte) {
             // The reply itself, or whatever else arrived: this request has no echo.
             m_heard = true;
             return true;
@@ -193,7 +193,7 @@ bool Exchange::passEcho()
         return false;
     }
     // As yet the reply's beginning as much as the echo's: held until the next bytes tell.
-    if (at <= m_lastSharedByte)
+    if (at <= m_firstTellingByte)
         return false;
     m_port.skipInput(head.size());
     m_echoDropped = at;

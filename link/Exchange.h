@@ -132,8 +132,8 @@ private:
     Failure m_failure = Failure::None;
     bool m_heard = false;
     // The echo of the latest request: whether it is still to be told from the reply, how many
-    // of its bytes have been dropped, and the last byte a reply may share with the request.
+    // of its bytes have been dropped, and the first byte at which a reply must differ from it.
     bool m_echoUndecided = false;
     qsizetype m_echoDropped = 0;
-    qsizetype m_lastSharedByte = 0;
+    qsizetype m_firstTellingByte = 0;
 };

@@ -590,6 +590,30 @@ void sendCase(Exchange &exchange, const QString &mode, const EchoCase &c)
         exchange.sendStreamed(c.request, c.reply.size());
 }
 
+// What the exchange hands on of a reply, in whichever mode, and its failures.
+struct ReplySpies
+{
+    explicit ReplySpies(Exchange &exchange)
+        : blocks(&exchange, &Exchange::blockReceived), frames(&exchange, &Exchange::frameCompleted),
+          streamed(&exchange, &Exchange::chunkReceived), failures(&exchange, &Exchange::timedOut)
+    {}
+    QByteArray taken() const
+    {
+        QByteArray bytes;
+        for (const QSignalSpy *spy : {&blocks, &frames, &streamed}) {
+            for (const QList<QVariant> &signal : *spy)
+                bytes += signal[0].toByteArray();
+        }
+        return bytes;
+    }
+    qsizetype replies() const { return blocks.count() + frames.count() + streamed.count(); }
+
+    QSignalSpy blocks;
+    QSignalSpy frames;
+    QSignalSpy streamed;
+    QSignalSpy failures;
+};
+
 void deliverInChunks(FakeSerialLink &port, const QByteArray &bytes, int chunk)
 {
     for (qsizetype at = 0; at < bytes.size(); at += chunk)
@@ -622,10 +646,7 @@ void ExchangeTest::echoOfTheRequestIsNoReply()
     QFETCH(bool, echoed);
     QFETCH(int, chunk);
     const EchoCase c = echoCase(mode);
-    QSignalSpy blocks(m_exchange, &Exchange::blockReceived);
-    QSignalSpy frames(m_exchange, &Exchange::frameCompleted);
-    QSignalSpy streamed(m_exchange, &Exchange::chunkReceived);
-    QSignalSpy failures(m_exchange, &Exchange::timedOut);
+    ReplySpies spies(*m_exchange);
     sendCase(*m_exchange, mode, c);
     const QByteArray echo = echoed ? c.request : QByteArray();
     if (chunk == 0) {
@@ -635,15 +656,8 @@ void ExchangeTest::echoOfTheRequestIsNoReply()
     } else {
         deliverInChunks(*m_port, echo + c.reply, chunk);
     }
-    QByteArray taken;
-    for (const QList<QVariant> &signal : blocks)
-        taken += signal[0].toByteArray();
-    for (const QList<QVariant> &signal : frames)
-        taken += signal[0].toByteArray();
-    for (const QList<QVariant> &signal : streamed)
-        taken += signal[0].toByteArray();
-    QCOMPARE(taken, c.reply);
-    QCOMPARE(failures.count(), 0);
+    QCOMPARE(spies.taken(), c.reply);
+    QCOMPARE(spies.failures.count(), 0);
     QCOMPARE(m_exchange->failure(), Exchange::Failure::None);
     QVERIFY(m_exchange->heardSinceSend());
     if (c.mode != Exchange::Mode::Streamed)
@@ -655,7 +669,7 @@ void ExchangeTest::echoThatDiffersEndsTheRequestOnce_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<int>("spoiledByte");
     for (const char *mode : {"fixed", "assembled", "counted", "streamed"}) {
-        // The first byte that tells an echo from a reply, and the echo's last byte.
+        // A byte past those a reply shares with its request, and the echo's last byte.
         QTest::addRow("%s, first telling byte", mode) << QString::fromLatin1(mode) << 9;
         QTest::addRow("%s, last byte", mode) << QString::fromLatin1(mode) << -1;
     }
@@ -667,27 +681,24 @@ void ExchangeTest::echoThatDiffersEndsTheRequestOnce()
     QFETCH(QString, mode);
     QFETCH(int, spoiledByte);
     const EchoCase c = echoCase(mode);
-    QSignalSpy blocks(m_exchange, &Exchange::blockReceived);
-    QSignalSpy frames(m_exchange, &Exchange::frameCompleted);
-    QSignalSpy streamed(m_exchange, &Exchange::chunkReceived);
-    QSignalSpy failures(m_exchange, &Exchange::timedOut);
+    ReplySpies spies(*m_exchange);
     sendCase(*m_exchange, mode, c);
     QByteArray echo = c.request;
     const qsizetype at = spoiledByte < 0 ? echo.size() - 1 : spoiledByte;
     echo[at] = char(echo[at] ^ 0x20);
     m_port->deliver(echo);
     m_port->deliver(c.reply);
-    QCOMPARE(failures.count(), 1);
+    QCOMPARE(spies.failures.count(), 1);
     QCOMPARE(m_exchange->failure(), Exchange::Failure::EchoDiffers);
-    QCOMPARE(blocks.count() + frames.count() + streamed.count(), 0);
+    QCOMPARE(spies.replies(), 0);
     QVERIFY(!m_exchange->waiting());
     QVERIFY(!m_exchange->responseTimer().isActive());
 
     // The next request is read as ever.
     sendCase(*m_exchange, mode, c);
     m_port->deliver(c.request + c.reply);
-    QCOMPARE(blocks.count() + frames.count() + std::min<qsizetype>(streamed.count(), 1), 1);
-    QCOMPARE(failures.count(), 1);
+    QCOMPARE(spies.taken(), c.reply);
+    QCOMPARE(spies.failures.count(), 1);
 }
 
 void ExchangeTest::timeoutCountsFromTheEndOfTheEcho()
