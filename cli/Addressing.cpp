@@ -1,6 +1,6 @@
 #include "cli/Addressing.h"
 
-#include "cli/NumberList.h"
+#include "station/NumberList.h"
 
 std::optional<Addressing> addressing(RegisterKind kind, const QStringList &numbers,
                                      const FirmwareLimits &limits, bool registerRequired,

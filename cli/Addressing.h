@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/RegisterBlock.h"
+#include "station/RegisterBlock.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,11 +1,11 @@
-#include "cli/BackupFile.h"
+#include "backup/BackupFile.h"
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
 #include "cli/LiveRead.h"
-#include "cli/NumberList.h"
 #include "cli/StationLoop.h"
+#include "station/NumberList.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "cli/CommonOptions.h"
 
 #include "cli/Console.h"
-#include "cli/NumberList.h"
+#include "station/NumberList.h"
 
 #include <QRegularExpression>
 

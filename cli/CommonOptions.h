@@ -1,8 +1,8 @@
 #pragma once
 
+#include "backup/OutputTable.h"
 #include "cli/CommandLine.h"
-#include "cli/ExchangeRunner.h"
-#include "cli/OutputTable.h"
+#include "station/ExchangeRunner.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/Backup.h"
-#include "cli/StationClient.h"
+#include "backup/Backup.h"
+#include "station/StationClient.h"
 
 #include <QList>
 

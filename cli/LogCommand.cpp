@@ -2,20 +2,20 @@
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
 #include "cli/Console.h"
-#include "cli/CsvLogFile.h"
-#include "cli/DurationText.h"
-#include "cli/ExchangeRunner.h"
 #include "cli/ExitCode.h"
 #include "cli/Interrupt.h"
-#include "cli/LogRow.h"
-#include "cli/MqttOutbox.h"
-#include "cli/NumberList.h"
-#include "cli/PlotRequest.h"
 #include "cli/PlotRunner.h"
-#include "cli/PollSchedule.h"
-#include "cli/ScheduleStats.h"
-#include "cli/StationClient.h"
+#include "logging/CsvLogFile.h"
+#include "logging/DurationText.h"
+#include "logging/LogRow.h"
+#include "logging/MqttOutbox.h"
+#include "logging/PlotRequest.h"
+#include "logging/PollSchedule.h"
+#include "logging/ScheduleStats.h"
 #include "monitor/CurrentValues.h"
+#include "station/ExchangeRunner.h"
+#include "station/NumberList.h"
+#include "station/StationClient.h"
 
 #include <QEventLoop>
 #include <QSet>
@@ -370,6 +370,7 @@ int runLog(const CommandLine &line)
         return Console::fail(ExitCode::BadInput, error);
     // The port first: a log that cannot start leaves no file behind.
     ExchangeRunner runner(*link);
+    runner.setStopCheck(&Interrupt::requested);
     if (!runner.open())
         return Console::fail(ExitCode::LineFault, runner.errorText());
     CsvLogFile csv(plan->output);

@@ -2,9 +2,9 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
-#include "cli/NumberList.h"
-#include "cli/PlotRequest.h"
 #include "cli/PlotRunner.h"
+#include "logging/PlotRequest.h"
+#include "station/NumberList.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "cli/PlotRunner.h"
 
 #include "cli/Console.h"
-#include "cli/MqttSettings.h"
+#include "logging/MqttSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

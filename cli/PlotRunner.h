@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/PlotRequest.h"
+#include "logging/PlotRequest.h"
 
 #include <QProcess>
 #include <QString>

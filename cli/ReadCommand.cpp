@@ -1,16 +1,16 @@
+#include "backup/BlockTable.h"
 #include "cli/Addressing.h"
-#include "cli/BlockTable.h"
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
-#include "cli/LogRow.h"
-#include "cli/NumberList.h"
 #include "cli/ProgressBar.h"
 #include "cli/StationLoop.h"
+#include "logging/LogRow.h"
 #include "monitor/CaptureFile.h"
 #include "monitor/CurrentValues.h"
 #include "monitor/DisplayCapture.h"
+#include "station/NumberList.h"
 
 namespace {
 int readCapture(const CommandLine &line, StationClient &client, const QString &path)

@@ -1,5 +1,5 @@
-#include "cli/BackupDiff.h"
-#include "cli/BackupFile.h"
+#include "backup/BackupDiff.h"
+#include "backup/BackupFile.h"
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
 #include "cli/Console.h"

@@ -2,9 +2,10 @@
 #include "cli/CommonOptions.h"
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
-#include "cli/NumberList.h"
+#include "cli/Interrupt.h"
 #include "cli/ProgressBar.h"
-#include "cli/StationClient.h"
+#include "station/NumberList.h"
+#include "station/StationClient.h"
 
 namespace {
 constexpr int DefaultScanTimeoutMs = 100;
@@ -42,6 +43,8 @@ int runScan(const CommandLine &line)
     }
 
     ExchangeRunner runner(*options);
+
+    runner.setStopCheck(&Interrupt::requested);
     if (!runner.open())
         return Console::fail(ExitCode::LineFault, runner.errorText());
     runner.setTimeoutMs(scanTimeout);

@@ -1,4 +1,5 @@
 #include "cli/StationLoop.h"
+#include "cli/Interrupt.h"
 
 #include "cli/CommonOptions.h"
 #include "cli/Console.h"
@@ -20,6 +21,7 @@ int forEachStation(const CommandLine &line, const StationWork &work, const QStri
     if (!stations)
         return Console::fail(ExitCode::BadInput, error);
     ExchangeRunner runner(*options);
+    runner.setStopCheck(&Interrupt::requested);
     if (!runner.open())
         return Console::fail(ExitCode::LineFault, runner.errorText());
     int status = ExitCode::Done;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/CommandLine.h"
-#include "cli/StationClient.h"
+#include "station/StationClient.h"
 
 #include <functional>
 

@@ -1,11 +1,11 @@
+#include "backup/BlockTable.h"
 #include "cli/Addressing.h"
-#include "cli/BlockTable.h"
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
-#include "cli/NumberList.h"
 #include "cli/StationLoop.h"
+#include "station/NumberList.h"
 #include "textdata/TextField.h"
 
 namespace {

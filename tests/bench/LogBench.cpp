@@ -4,7 +4,7 @@
 #include "MosquittoBroker.h"
 #include "MqttRecorder.h"
 #include "SimulatorProcess.h"
-#include "cli/MqttOutbox.h"
+#include "logging/MqttOutbox.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "cli/BackupFile.h"
+#include "backup/BackupFile.h"
 #include "link/ProgramFolder.h"
 
 #include <QFile>

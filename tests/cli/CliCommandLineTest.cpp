@@ -1,8 +1,8 @@
+#include "backup/CsvReader.h"
+#include "backup/OutputTable.h"
 #include "cli/CommandLine.h"
 #include "cli/CommonOptions.h"
-#include "cli/CsvReader.h"
-#include "cli/NumberList.h"
-#include "cli/OutputTable.h"
+#include "station/NumberList.h"
 
 #include <QTest>
 

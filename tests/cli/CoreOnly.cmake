@@ -1,5 +1,4 @@
-# Fails when vq742-cli needs Qt's GUI or widget libraries, or a file in cli/ includes windows/
-# or app/.
+# Fails when vq742-cli needs Qt's GUI or widget libraries.
 find_program(READELF readelf)
 if(READELF)
     execute_process(COMMAND ${READELF} -d ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
@@ -13,10 +12,3 @@ if(READELF)
         message(FATAL_ERROR "vq742-cli does not link Qt Core: is this the right file?")
     endif()
 endif()
-file(GLOB sources ${SOURCES}/*.cpp ${SOURCES}/*.h)
-foreach(source ${sources})
-    file(STRINGS ${source} includes REGEX "#include \"(windows|app)/")
-    if(includes)
-        message(FATAL_ERROR "${source}: ${includes}")
-    endif()
-endforeach()

@@ -1,4 +1,4 @@
-#include "cli/CsvLogFile.h"
+#include "logging/CsvLogFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "cli/LogRow.h"
+#include "logging/LogRow.h"
 #include "CurrentValueRowIndex.h"
 #include "RcvReplies.h"
 

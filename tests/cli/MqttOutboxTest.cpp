@@ -1,4 +1,4 @@
-#include "cli/MqttOutbox.h"
+#include "logging/MqttOutbox.h"
 #include "MosquittoBroker.h"
 #include "MqttRecorder.h"
 

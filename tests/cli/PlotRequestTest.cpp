@@ -1,4 +1,4 @@
-#include "cli/PlotRequest.h"
+#include "logging/PlotRequest.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "cli/PollSchedule.h"
-#include "cli/DurationText.h"
-#include "cli/ScheduleStats.h"
+#include "logging/PollSchedule.h"
+#include "logging/DurationText.h"
+#include "logging/ScheduleStats.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "cli/RunPlot.h"
+#include "plot/RunPlot.h"
 #include "RcvReplies.h"
-#include "cli/LogRow.h"
+#include "logging/LogRow.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "MosquittoBroker.h"
 #include "MqttRecorder.h"
 #include "SimulatorProcess.h"
-#include "cli/LogRow.h"
-#include "cli/RunPlot.h"
-#include "cli/RunRecord.h"
+#include "logging/LogRow.h"
+#include "logging/RunRecord.h"
+#include "plot/RunPlot.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // whole).
 #include "FuzzInput.h"
 
-#include "cli/BackupFile.h"
+#include "backup/BackupFile.h"
 #include "link/ProgramFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

@@ -5,7 +5,7 @@
 // Control (1 byte): the station asked for, 0 to 3 (0: the first in the file).
 #include "FuzzInput.h"
 
-#include "cli/RunRecord.h"
+#include "logging/RunRecord.h"
 
 #include <QBuffer>
 

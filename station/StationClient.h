@@ -1,0 +1,69 @@
+#pragma once
+
+#include "station/ExchangeRunner.h"
+#include "station/RegisterBlock.h"
+#include "textdata/TextField.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// What WHO tells of a controller.
+struct Identification
+{
+    QString text;         // the identification text as sent
+    QString firmwareText; // "2.20"; empty when the text names none
+    double firmware = 0;  // 0 when it names none: every gate then takes the oldest firmware
+};
+
+// The registers of one block as read: words, or texts for the text block.
+struct BlockValues
+{
+    QList<quint16> words;
+    QList<TextField> texts;
+    friend bool operator==(const BlockValues &, const BlockValues &) = default;
+};
+
+// One station on the line, spoken to through the family frame functions and reply parsers.
+// Each call is one exchange (with its retries); nothing means no good reply, and the runner's
+// errorText() says why.
+class StationClient
+{
+public:
+    StationClient(ExchangeRunner &runner, int station);
+
+    int station() const { return m_station; }
+    ExchangeRunner &runner() { return m_runner; }
+
+    // WHO; also sets the firmware every later request is shaped by.
+    std::optional<Identification> identify();
+    double firmware() const { return m_firmware; }
+    FirmwareLimits limits() const { return FirmwareLimits::of(m_firmware); }
+
+    // Every register of a block, or one of them.
+    std::optional<BlockValues> readBlock(const RegisterBlock &block);
+    std::optional<BlockValues> readOne(const RegisterBlock &block, int registerNumber);
+
+    // One register written; true once the controller acknowledged it.
+    bool writeWord(const RegisterBlock &block, int registerNumber, quint16 raw);
+    bool writeText(int registerNumber, const TextField &text);
+    // A whole pattern or segment in one request.
+    bool writeWholeBlock(const RegisterBlock &block, const QList<quint16> &words);
+
+    // The present values as the monitor window reads them.
+    std::optional<QByteArray> readCurrentValues();
+    // The display capture's pixel bytes.
+    std::optional<QByteArray> readCapture(const ExchangeRunner::Progress &progress);
+
+private:
+    ExchangeRunner &m_runner;
+    int m_station;
+    double m_firmware = 0;
+};
+
+// Bytes that a read of `registerCount` words (0 for one) or a write of the block takes on the
+// line, request and reply: a restore picks the shorter of a whole-block write and single ones.
+qsizetype blockWriteBytes(RegisterKind kind);
+qsizetype singleWriteBytes(RegisterKind kind);

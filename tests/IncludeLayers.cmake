@@ -1,0 +1,36 @@
+# Fails when a source includes a folder its layer must not reach. Includes run one way:
+# the program (app/) over the windows and the libraries, the command line (cli/) over the
+# libraries without Qt Gui, the libraries over the family cores, and everything over link/;
+# nothing includes app/ or cli/.
+set(families "monitor|runparams|userparams|programdata|textdata")
+set(allowed_link "link")
+set(allowed_windows "link|windows")
+foreach(family monitor runparams userparams programdata textdata)
+    set(allowed_${family} "link|windows|${family}")
+endforeach()
+set(allowed_station "link|${families}|station")
+set(allowed_backup "link|${families}|station|backup")
+set(allowed_logging "link|${families}|logging")
+set(allowed_plot "link|${families}|logging|plot")
+set(allowed_cli "link|${families}|station|backup|logging|cli")
+set(allowed_app "link|windows|${families}|station|backup|logging|plot|app")
+set(allowed_sim "link|sim")
+
+set(faults "")
+foreach(folder link windows monitor runparams userparams programdata textdata station backup
+               logging plot cli app sim)
+    file(GLOB sources ${SOURCES}/${folder}/*.cpp ${SOURCES}/${folder}/*.h)
+    foreach(source ${sources})
+        file(STRINGS ${source} includes REGEX "^#include \"[a-z]+/")
+        foreach(line ${includes})
+            string(REGEX REPLACE "^#include \"([a-z]+)/.*" "\\1" target "${line}")
+            if(NOT target MATCHES "^(${allowed_${folder}})$")
+                list(APPEND faults "${source}: ${line}")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+if(faults)
+    list(JOIN faults "\n" text)
+    message(FATAL_ERROR "includes against the layers:\n${text}")
+endif()
