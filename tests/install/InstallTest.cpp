@@ -293,15 +293,16 @@ void InstallTest::logServiceIsSandboxed()
     const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
     if (analyze.isEmpty())
         QSKIP("systemd-analyze is not installed (Debian package systemd)");
-    // systemd's exposure score of the unit as written, 0 (none) to 10; a setting lost from the
-    // sandbox raises it above 2.0.
+    // systemd's exposure score of the unit as written, 0 (none) to 10: 1.4 with systemd 252, so
+    // that a setting lost from the sandbox (ProtectSystem=strict, ProtectHome=, PrivateTmp=,
+    // NoNewPrivileges=, DevicePolicy=, the system-call filter...) raises it above.
     const Run run =
         runProgram(analyze, {QStringLiteral("security"), QStringLiteral("--offline=yes"),
-                             QStringLiteral("--threshold=20"), unitPath()});
+                             QStringLiteral("--threshold=14"), unitPath()});
     QVERIFY2(run.finished, run.output.constData());
     const QByteArray score = run.output.mid(run.output.lastIndexOf("Overall exposure level"));
     qInfo("%s", score.trimmed().constData());
-    QVERIFY2(run.exitCode == 0, run.output.constData());
+    QVERIFY2(run.exitCode == 0, score.constData());
 }
 
 void InstallTest::exampleConfigurationNamesLogOptions()
