@@ -408,8 +408,9 @@ void InstallTest::cliPackageWorksAlone()
     const QString dpkgDeb = QStandardPaths::findExecutable(QStringLiteral("dpkg-deb"));
     if (dpkgDeb.isEmpty())
         QSKIP("dpkg-deb is not installed (Debian package dpkg)");
-    // vq742-cli's package unpacked on its own, by a user without root: the tool reaches its
-    // serial-port module, and says in one line which package draws its pictures.
+    // vq742-cli's package unpacked on its own, as the test's user, not installed by root: the
+    // tool reaches its serial-port module, and says in one line which package draws its
+    // pictures.
     QTemporaryDir root;
     const Run unpack =
         runProgram(dpkgDeb, {QStringLiteral("-x"), m_packages.value(QStringLiteral("vq742-cli")),
