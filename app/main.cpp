@@ -37,6 +37,9 @@ QString placesText()
     text += QStringLiteral("\nDisplay capture: written to\n  %1\n").arg(captureFilePath());
     text += QStringLiteral("\nQt's own options, such as -platform offscreen or -style fusion, are "
                            "taken as well.\n");
+    text += QStringLiteral("\nWithout a display, vq742-cli scans a bus, reads and writes "
+                           "registers, backs up,\ncompares and restores a controller and logs "
+                           "it (vq742-cli --help, man vq742-cli).\n");
     return text;
 }
 

@@ -40,7 +40,11 @@ bool PlotRunner::helperFound(QString *error)
 {
     if (QFileInfo(helperPath()).isExecutable())
         return true;
-    *error = QStringLiteral("plot: %1 is missing; it draws the pictures").arg(helperPath());
+    // Packaged, vq742-plot comes with the desktop program's Qt Gui libraries, which a headless
+    // vq742-cli goes without.
+    *error = QStringLiteral("plot: %1 is missing; it draws the pictures and comes with the "
+                            "package vq742")
+                 .arg(helperPath());
     return false;
 }
 

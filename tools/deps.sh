@@ -1,8 +1,9 @@
 # Shared by ./run, ./test and ./fuzz: installs the Debian packages the build needs, when missing.
 # shellcheck shell=bash
 
-# desktop-file-utils, appstream, lintian: the install test validates the desktop entry and the
-# AppStream metainfo, and checks the built package with lintian. xvfb, dbus, at-spi2-core and
+# desktop-file-utils, appstream, lintian, logrotate: the install test validates the desktop
+# entry, the AppStream metainfo and the logger's logrotate snippet, and checks the built
+# packages with lintian. xvfb, dbus, at-spi2-core and
 # python3-pyatspi: the accessibility-bus test runs the program under Xvfb with a session bus and
 # the accessibility bus of its own, and reads it as a screen reader does. pkg-config and
 # libxcb-damage0-dev: the cold-start benchmark, built with everything, asks the X server when a
@@ -13,7 +14,7 @@
 # ahead, on a thread of its own, while it connects to the display.
 VQ742_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core
     libfontconfig-dev
-    desktop-file-utils appstream lintian xvfb dbus at-spi2-core python3-pyatspi pkg-config
+    desktop-file-utils appstream lintian logrotate xvfb dbus at-spi2-core python3-pyatspi pkg-config
     libxcb-damage0-dev libmosquitto-dev qt6-svg-dev mosquitto mosquitto-clients openssl)
 # The fuzz build (./fuzz, and briefly ./test): clang with libFuzzer and the sanitizer runtimes.
 VQ742_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
