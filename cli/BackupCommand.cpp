@@ -72,6 +72,12 @@ int runBackup(const CommandLine &line)
         return Console::fail(ExitCode::BadInput, error);
     // Several stations: -o names a folder, one file per station.
     const bool folder = stations->size() > 1;
+    // "-": the backup is all that goes to standard output.
+    const bool toOutput = Console::isStandardStream(output);
+    if (folder && toOutput)
+        return Console::fail(ExitCode::BadInput,
+                             QStringLiteral("backup -o -: standard output takes the backup of one "
+                                            "station"));
     if (folder && !QDir().mkpath(output))
         return Console::fail(ExitCode::BadInput,
                              QStringLiteral("%1: the folder cannot be made").arg(output));
@@ -106,6 +112,10 @@ int runBackup(const CommandLine &line)
             folder ? QDir(output).filePath(QStringLiteral("station-%1.csv")
                                                .arg(client.station(), 3, 10, QLatin1Char('0')))
                    : output;
+        if (toOutput) {
+            Console::outBytes(BackupFile::format(*backup));
+            return ExitCode::Done;
+        }
         QString why;
         errno = 0;
         if (!BackupFile::save(path, *backup, &why))

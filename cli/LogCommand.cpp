@@ -78,6 +78,10 @@ std::optional<Plan> readPlan(const CommandLine &line, QString *error)
         return std::nullopt;
     }
     plan.plot = line.value("plot");
+    if (!plan.plot.isEmpty() && plan.output == QLatin1String("-")) {
+        *error = QStringLiteral("--plot draws the log's file, and -o - writes none");
+        return std::nullopt;
+    }
     if (!plan.plot.isEmpty() && !isPlotFileName(plan.plot)) {
         *error = QStringLiteral("--plot %1: a plot is a .png or a .svg file").arg(plan.plot);
         return std::nullopt;
@@ -208,7 +212,11 @@ public:
     // The rows counted where they went: the file now at the path holds only its own.
     QString summary() const
     {
-        QString rows = QStringLiteral("%1 rows to %2").arg(m_csv.rowsInFile()).arg(m_plan.output);
+        QString rows =
+            QStringLiteral("%1 rows to %2")
+                .arg(m_csv.rowsInFile())
+                .arg(m_plan.output == QLatin1String("-") ? QStringLiteral("standard output")
+                                                         : m_plan.output);
         if (m_csv.newFiles() > 0)
             rows +=
                 QStringLiteral(", %1 before it was moved, deleted or emptied (%2)")

@@ -55,8 +55,14 @@ private slots:
     void portHeldElsewhereIsRefused();
     void progressOnlyOnATerminal_data();
     void progressOnlyOnATerminal();
+    void dashIsStandardOutput_data();
+    void dashIsStandardOutput();
+    void backupFromStandardInput_data();
+    void backupFromStandardInput();
 
 private:
+    // "@name" stands for that file in the test's folder.
+    QStringList inFolder(const QStringList &words) const;
     bool startSimulator(const QStringList &arguments);
     QStringList link() const { return {QStringLiteral("--port"), m_sim->linkPath()}; }
 
@@ -73,6 +79,14 @@ bool CliEndToEndTest::startSimulator(const QStringList &arguments)
     m_log = m_folder->filePath(QStringLiteral("sim.log"));
     m_sim->setErrorFile(m_log);
     return m_sim->start();
+}
+
+QStringList CliEndToEndTest::inFolder(const QStringList &words) const
+{
+    QStringList placed;
+    for (const QString &word : words)
+        placed << (word.startsWith(QLatin1Char('@')) ? m_folder->filePath(word.mid(1)) : word);
+    return placed;
 }
 
 void CliEndToEndTest::cleanup()
@@ -243,6 +257,16 @@ void CliEndToEndTest::refusesBeforeTheLineOpens_data()
     QTest::newRow("interval without its unit")
         << QStringList{"log", "--interval", "500", "-o", "a.csv"}
         << "--interval 500: not a length of time such as 1s or 500ms";
+    // "-" where standard output could not hold what the command writes.
+    QTest::newRow("two captures to standard output")
+        << QStringList{"read", "rcs", "-", "--station", "1,2"}
+        << "read rcs -: standard output takes the capture of one station";
+    QTest::newRow("two backups to standard output")
+        << QStringList{"backup", "-o", "-", "--station", "1-2"}
+        << "backup -o -: standard output takes the backup of one station";
+    QTest::newRow("plot of a log on standard output")
+        << QStringList{"log", "-o", "-", "--plot", "a.png"}
+        << "--plot draws the log's file, and -o - writes none";
     QTest::newRow("scan's stations twice")
         << QStringList{"scan", "--station", "1-5", "--stations", "1-9"}
         << "--station and --stations are one option, given twice";
@@ -474,6 +498,137 @@ void CliEndToEndTest::progressOnlyOnATerminal()
     QCOMPARE(line.match(err).hasMatch(), bar);
     if (!bar)
         QVERIFY2(err.isEmpty(), qPrintable(err));
+}
+
+void CliEndToEndTest::dashIsStandardOutput_data()
+{
+    QTest::addColumn<QStringList>("toOutput");
+    QTest::addColumn<QStringList>("toFile");
+    QTest::addColumn<QString>("file");
+    // Lines the two runs may differ in: the backup's date and port, the log's times.
+    QTest::addColumn<QString>("differing");
+    QTest::newRow("read rcs") << QStringList{"read", "rcs", "-"}
+                              << QStringList{"read", "rcs", "@screen.bmp"} << "screen.bmp"
+                              << "";
+    QTest::newRow("backup") << QStringList{"backup", "-o", "-", "--what", "rup,rtd"}
+                            << QStringList{"backup", "-o", "@b.csv", "--what", "rup,rtd"} << "b.csv"
+                            << "^meta,,,,(date|port),";
+    // The rows' times and values: the header and the rows' form are compared.
+    QTest::newRow("log") << QStringList{"log",   "-o",         "-",    "--duration",
+                                        "300ms", "--interval", "100ms"}
+                         << QStringList{"log",   "-o",         "@run.csv", "--duration",
+                                        "300ms", "--interval", "100ms"}
+                         << "run.csv"
+                         << "^\\d{4}-.*";
+    QTest::newRow("plot") << QStringList{"plot", "@run.csv", "-o", "-"}
+                          << QStringList{"plot", "@run.csv", "-o", "@run.svg"} << "run.svg"
+                          << "";
+}
+
+// What "-" writes to standard output is the file the same command writes, and nothing else.
+void CliEndToEndTest::dashIsStandardOutput()
+{
+    QFETCH(QStringList, toOutput);
+    QFETCH(QStringList, toFile);
+    QFETCH(QString, file);
+    QFETCH(QString, differing);
+    QVERIFY(startSimulator({}));
+    const bool plot = toOutput.first() == QLatin1String("plot");
+    if (plot) {
+        const CliResult log = CliProcess::run(
+            inFolder({"log", "-o", "@run.csv", "--duration", "300ms", "--interval", "100ms"}) +
+            link());
+        QVERIFY2(log.exitCode == 0, qPrintable(log.err));
+    } else {
+        toOutput += link();
+        toFile += link();
+    }
+    const CliResult streamed = CliProcess::run(inFolder(toOutput) + QStringList{"-q"});
+    QVERIFY2(streamed.exitCode == 0, qPrintable(streamed.err));
+    const CliResult saved = CliProcess::run(inFolder(toFile) + QStringList{"-q"});
+    QVERIFY2(saved.exitCode == 0, qPrintable(saved.err));
+    QFile written(m_folder->filePath(file));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QByteArray expected = written.readAll();
+    QByteArray got = streamed.outBytes;
+    QVERIFY(!got.isEmpty());
+    if (!differing.isEmpty()) {
+        const QRegularExpression drop(differing);
+        auto kept = [&drop](const QByteArray &bytes) {
+            QList<QByteArray> lines;
+            for (const QByteArray &line : bytes.split('\n'))
+                lines << (drop.match(QString::fromUtf8(line)).hasMatch()
+                              ? QByteArray::number(line.count(','))
+                              : line);
+            return lines;
+        };
+        QCOMPARE(kept(got), kept(expected));
+    } else {
+        QCOMPARE(got, expected);
+    }
+    QVERIFY(!QFileInfo::exists(QStringLiteral("-")));
+}
+
+void CliEndToEndTest::backupFromStandardInput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("diff, equal") << QStringList{"diff", "-", "@b.csv"} << QByteArray()
+                                 << QByteArray() << 0 << "";
+    QTest::newRow("diff, second") << QStringList{"diff", "@b.csv", "-"} << QByteArray()
+                                  << QByteArray() << 0 << "";
+    QTest::newRow("diff, a row twice")
+        << QStringList{"diff", "-", "@b.csv"} << QByteArray("rup,,,3,") << QByteArray("rup,,,2,")
+        << 1 << "vq742-cli: standard input: line 17: duplicate of line 16\n";
+    QTest::newRow("diff, cut short")
+        << QStringList{"diff", "-", "@b.csv"} << QByteArray("meta,,,,rows,") << QByteArray("*") << 1
+        << "vq742-cli: standard input: line ";
+    QTest::newRow("diff --live") << QStringList{"diff", "-", "--live"} << QByteArray()
+                                 << QByteArray() << 0 << "";
+    QTest::newRow("restore") << QStringList{"restore", "-"} << QByteArray() << QByteArray() << 0
+                             << "";
+    QTest::newRow("empty") << QStringList{"restore", "-"} << QByteArray("kind,") << QByteArray("*")
+                           << 1 << "vq742-cli: standard input: ";
+    QTest::newRow("diff - -") << QStringList{"diff", "-", "-"} << QByteArray() << QByteArray() << 1
+                              << "vq742-cli: diff - -: standard input holds one backup only\n";
+}
+
+// A backup on standard input is checked as a file is.
+void CliEndToEndTest::backupFromStandardInput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QVERIFY(startSimulator({}));
+    const QStringList quiet{"-q", "--format", "csv"};
+    const CliResult backup =
+        CliProcess::run(inFolder({"backup", "-o", "@b.csv", "--what", "rup,rtd"}) + quiet + link());
+    QVERIFY2(backup.exitCode == 0, qPrintable(backup.err));
+    QFile file(m_folder->filePath(QStringLiteral("b.csv")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray input = file.readAll();
+    // "*": the file cut where `from` begins.
+    if (!from.isEmpty()) {
+        const qsizetype at = input.indexOf(from);
+        QVERIFY(at >= 0);
+        if (to == "*")
+            input.truncate(at);
+        else
+            input.replace(at, from.size(), to);
+    }
+    const CliResult result = CliProcess::run(inFolder(arguments) + quiet + link(), 600000, input);
+    QCOMPARE(result.exitCode, exitCode);
+    if (exitCode == 0)
+        QVERIFY2(csvRows(result.out).isEmpty(), qPrintable(result.out));
+    else
+        QVERIFY2(result.err.startsWith(message), qPrintable(result.err));
+    QCOMPARE(result.err.count(QLatin1Char('\n')), exitCode == 0 ? 0 : 1);
+    QVERIFY(CliProcess::simulatorWrites(m_log).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(CliEndToEndTest)
