@@ -16,37 +16,24 @@ const CliOption *findOption(std::span<const CliOption> options, QStringView word
 }
 
 // Every option any command knows: the command need not come first, so an option before it is
-// read by its form alone and checked against the command once that is known.
-const CliOption *findAnyOption(QStringView word, bool longName, const CliCommand **owner)
+// read by its form alone (the same name has the same form in every command) and checked
+// against the command once that is known.
+const CliOption *findAnyOption(QStringView word, bool longName)
 {
-    if (const CliOption *option = findOption(commonOptions(), word, longName)) {
-        *owner = nullptr;
+    if (const CliOption *option = findOption(everyCommandOptions(), word, longName))
         return option;
-    }
     for (const CliCommand &command : cliCommands()) {
-        if (const CliOption *option = findOption(command.options, word, longName)) {
-            *owner = &command;
+        if (const CliOption *option = findOption(command.options, word, longName))
             return option;
-        }
     }
     return nullptr;
-}
-
-bool ownOption(const CliCommand &command, const CliOption *option)
-{
-    for (const CliOption &own : command.options) {
-        if (&own == option || QLatin1String(own.name) == QLatin1String(option->name))
-            return true;
-    }
-    return false;
 }
 } // namespace
 
 std::optional<CommandLine> CommandLine::parse(const QStringList &words, QString *error)
 {
     CommandLine line;
-    // Options by name, and the command each belongs to (nullptr: common).
-    QList<std::pair<const CliOption *, const CliCommand *>> given;
+    QList<const CliOption *> given;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString &word = words[i];
@@ -85,8 +72,7 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &words, QString 
             inlineValue = name.sliced(1).toString();
             name = name.first(1);
         }
-        const CliCommand *owner = nullptr;
-        const CliOption *option = findAnyOption(name, isLong, &owner);
+        const CliOption *option = findAnyOption(name, isLong);
         if (!option) {
             *error = QStringLiteral("unknown option \"%1\" (see --help)").arg(word);
             return std::nullopt;
@@ -111,18 +97,29 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &words, QString 
             *error = QStringLiteral("option --%1 given twice").arg(QLatin1String(option->name));
             return std::nullopt;
         }
-        given.append({option, owner});
+        given.append(option);
         line.m_values.insert(QLatin1String(option->name), value);
     }
-    for (const auto &[option, owner] : given) {
-        if (!owner)
+    // Refused before anything is opened: an option a command does not take would be ignored.
+    for (const CliOption *option : std::as_const(given)) {
+        if (findOption(everyCommandOptions(), QString::fromLatin1(option->name), true))
             continue;
-        if (!line.m_command || !ownOption(*line.m_command, option)) {
-            *error = line.m_command ? QStringLiteral("command %1 takes no option --%2")
+        const CliOption *own = line.m_command ? findOption(line.m_command->options,
+                                                           QString::fromLatin1(option->name), true)
+                                              : nullptr;
+        if (!own) {
+            *error = line.m_command ? QStringLiteral("command %1 takes no option --%2 (see "
+                                                     "vq742-cli help %1)")
                                           .arg(QLatin1String(line.m_command->name),
                                                QLatin1String(option->name))
                                     : QStringLiteral("option --%1 needs a command")
                                           .arg(QLatin1String(option->name));
+            return std::nullopt;
+        }
+        if (own->value == CliValue::File &&
+            line.m_values.value(QLatin1String(own->name)) == QLatin1String("-")) {
+            *error = QStringLiteral("option --%1 takes a file, not - (standard input or output)")
+                         .arg(QLatin1String(own->name));
             return std::nullopt;
         }
     }

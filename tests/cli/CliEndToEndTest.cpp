@@ -59,6 +59,12 @@ private slots:
     void dashIsStandardOutput();
     void backupFromStandardInput_data();
     void backupFromStandardInput();
+    void refusesOptionsItDoesNotTake_data();
+    void refusesOptionsItDoesNotTake();
+    void helpOfEachCommand_data();
+    void helpOfEachCommand();
+    void withoutACommand_data();
+    void withoutACommand();
 
 private:
     // "@name" stands for that file in the test's folder.
@@ -540,12 +546,12 @@ void CliEndToEndTest::dashIsStandardOutput()
             link());
         QVERIFY2(log.exitCode == 0, qPrintable(log.err));
     } else {
-        toOutput += link();
-        toFile += link();
+        toOutput += link() + QStringList{"-q"};
+        toFile += link() + QStringList{"-q"};
     }
-    const CliResult streamed = CliProcess::run(inFolder(toOutput) + QStringList{"-q"});
+    const CliResult streamed = CliProcess::run(inFolder(toOutput));
     QVERIFY2(streamed.exitCode == 0, qPrintable(streamed.err));
-    const CliResult saved = CliProcess::run(inFolder(toFile) + QStringList{"-q"});
+    const CliResult saved = CliProcess::run(inFolder(toFile));
     QVERIFY2(saved.exitCode == 0, qPrintable(saved.err));
     QFile written(m_folder->filePath(file));
     QVERIFY(written.open(QIODevice::ReadOnly));
@@ -629,6 +635,138 @@ void CliEndToEndTest::backupFromStandardInput()
         QVERIFY2(result.err.startsWith(message), qPrintable(result.err));
     QCOMPARE(result.err.count(QLatin1Char('\n')), exitCode == 0 ? 0 : 1);
     QVERIFY(CliProcess::simulatorWrites(m_log).isEmpty());
+}
+
+void CliEndToEndTest::refusesOptionsItDoesNotTake_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    auto refused = [](const char *command, const char *option) {
+        return QStringLiteral("command %1 takes no option --%2 (see vq742-cli help %1)")
+            .arg(QLatin1String(command), QLatin1String(option));
+    };
+    QTest::newRow("ports --retries")
+        << QStringList{"ports", "--retries", "3"} << refused("ports", "retries");
+    QTest::newRow("ports --port") << QStringList{"ports", "--port", "COM2"}
+                                  << refused("ports", "port");
+    QTest::newRow("scan --output")
+        << QStringList{"scan", "--output", "x"} << refused("scan", "output");
+    QTest::newRow("scan -o") << QStringList{"scan", "-o", "x"} << refused("scan", "output");
+    QTest::newRow("before the command")
+        << QStringList{"--output", "x", "scan"} << refused("scan", "output");
+    QTest::newRow("write --quiet")
+        << QStringList{"write", "wup", "1", "2", "--quiet"} << refused("write", "quiet");
+    QTest::newRow("log --format") << QStringList{"log", "-o", "a.csv", "--format", "csv"}
+                                  << refused("log", "format");
+    QTest::newRow("plot --timeout") << QStringList{"plot", "a.csv", "-o", "a.png", "--timeout", "5"}
+                                    << refused("plot", "timeout");
+    QTest::newRow("backup --live")
+        << QStringList{"backup", "-o", "a.csv", "--live"} << refused("backup", "live");
+    QTest::newRow("help --port") << QStringList{"help", "read", "--port", "COM2"}
+                                 << refused("help", "port");
+    QTest::newRow("no command") << QStringList{"--port", "COM2"} << "option --port needs a command";
+    // "-" where a file must be one.
+    QTest::newRow("log --plot -") << QStringList{"log", "-o", "a.csv", "--plot", "-"}
+                                  << "option --plot takes a file, not - (standard input or output)";
+    QTest::newRow("--mqtt-cafile -")
+        << QStringList{"log", "-o", "a.csv", "--mqtt", "mqtts://h", "--mqtt-cafile", "-"}
+        << "option --mqtt-cafile takes a file, not - (standard input or output)";
+}
+
+// Refused whole before anything is opened: the port named here does not exist and the files
+// are not made.
+void CliEndToEndTest::refusesOptionsItDoesNotTake()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    // A command that took the option would run on, a log until stopped.
+    const CliResult result = CliProcess::run(arguments, 20000);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, QStringLiteral("vq742-cli: ") + message + u'\n');
+    QCOMPARE(result.out, QString());
+    QVERIFY(!QFileInfo::exists(QStringLiteral("a.csv")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("x")));
+}
+
+void CliEndToEndTest::helpOfEachCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("options");
+    const QStringList line{"--station", "--port", "--settings", "--timeout", "--retries"};
+    const QStringList every{"--help", "--version"};
+    QTest::newRow("ports") << "ports" << QStringList{"--format"} + every;
+    QTest::newRow("scan") << "scan"
+                          << QStringList{"--stations", "--scan-timeout"} + line +
+                                 QStringList{"--format", "--quiet"} + every;
+    QTest::newRow("read") << "read" << line + QStringList{"--format", "--quiet"} + every;
+    QTest::newRow("write") << "write" << line + QStringList{"--format"} + every;
+    QTest::newRow("backup") << "backup"
+                            << QStringList{"--output", "--what", "--patterns"} + line +
+                                   QStringList{"--format", "--quiet"} + every;
+    QTest::newRow("diff") << "diff"
+                          << QStringList{"--live"} + line + QStringList{"--format", "--quiet"} +
+                                 every;
+    QTest::newRow("restore") << "restore"
+                             << QStringList{"--apply"} + line + QStringList{"--format", "--quiet"} +
+                                    every;
+    QTest::newRow("log") << "log"
+                         << QStringList{"--interval",    "--duration",
+                                        "--output",      "--plot",
+                                        "--mqtt",        "--topic",
+                                        "--mqtt-user",   "--mqtt-password-file",
+                                        "--mqtt-cafile", "--mqtt-queue"} +
+                                line + QStringList{"--quiet"} + every;
+    QTest::newRow("plot") << "plot" << QStringList{"--output", "--size", "--station"} + every;
+    QTest::newRow("help") << "help" << every;
+}
+
+// "help CMD" and "CMD --help" are one text, within 80 columns, listing what the command takes
+// and nothing else.
+void CliEndToEndTest::helpOfEachCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, options);
+    const CliResult help = CliProcess::run({"help", command});
+    QCOMPARE(help.exitCode, 0);
+    const CliResult asked = CliProcess::run({command, "--help"});
+    QCOMPARE(asked.exitCode, 0);
+    QCOMPARE(asked.out, help.out);
+    QVERIFY(help.out.startsWith(QStringLiteral("Usage: vq742-cli ") + command));
+    for (const QString &line : help.out.split(u'\n'))
+        QVERIFY2(line.size() <= 80, qPrintable(line));
+    const QRegularExpression optionLine(QStringLiteral("^  (?:-., |    )(--[a-z-]+)"),
+                                        QRegularExpression::MultilineOption);
+    QStringList listed;
+    for (const QRegularExpressionMatch &match : optionLine.globalMatch(help.out))
+        listed << match.captured(1);
+    QCOMPARE(listed, options);
+}
+
+void CliEndToEndTest::withoutACommand_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("onOutput");
+    QTest::newRow("nothing") << QStringList{} << 1 << false;
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << true;
+    QTest::newRow("help") << QStringList{"help"} << 0 << true;
+}
+
+// Without a command, the short usage on standard error; asked for, the whole overview on
+// standard output. Both within 80 columns.
+void CliEndToEndTest::withoutACommand()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(bool, onOutput);
+    const CliResult result = CliProcess::run(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    const QString said = onOutput ? result.out : result.err;
+    QCOMPARE((onOutput ? result.err : result.out), QString());
+    QVERIFY2(said.startsWith(QStringLiteral("Usage: vq742-cli COMMAND")), qPrintable(said));
+    QCOMPARE(said.contains(QStringLiteral("Commands:\n")), onOutput);
+    for (const QString &line : said.split(u'\n'))
+        QVERIFY2(line.size() <= 80, qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(CliEndToEndTest)
