@@ -15,14 +15,15 @@
 #include <cstring>
 
 namespace {
-std::optional<QList<RegisterKind>> kindsFrom(const QString &text, QString *error)
+std::optional<QList<RegisterKind>> kindsFrom(const QString &option, const QString &text,
+                                             QString *error)
 {
     QList<RegisterKind> kinds;
     for (const QString &name : text.split(QLatin1Char(','))) {
         const std::optional<RegisterKind> kind = kindFromName(name.trimmed().toLower());
         if (!kind) {
-            *error = QStringLiteral("--what: unknown kind \"%1\" (rrp, rup, rpd, rsd, rtd)")
-                         .arg(name.trimmed());
+            *error = QStringLiteral("%1: unknown kind \"%2\" (rrp, rup, rpd, rsd, rtd)")
+                         .arg(option, name.trimmed());
             return std::nullopt;
         }
         if (!kinds.contains(*kind))
@@ -54,8 +55,8 @@ int runBackup(const CommandLine &line)
     const QString output = line.value("output");
     if (output.isEmpty())
         return Console::fail(ExitCode::BadInput, QStringLiteral("backup: -o FILE is missing"));
-    const std::optional<QList<RegisterKind>> kinds =
-        kindsFrom(line.value("what", QStringLiteral("rrp,rup,rpd,rsd,rtd")), &error);
+    const std::optional<QList<RegisterKind>> kinds = kindsFrom(
+        line.optionText("what"), line.value("what", QStringLiteral("rrp,rup,rpd,rsd,rtd")), &error);
     if (!kinds)
         return Console::fail(ExitCode::BadInput, error);
     QList<int> patterns;
@@ -64,7 +65,8 @@ int runBackup(const CommandLine &line)
         const std::optional<QList<int>> list =
             parseNumberList(line.value("patterns"), 1, 300, &why);
         if (!list)
-            return Console::fail(ExitCode::BadInput, QStringLiteral("--patterns: ") + why);
+            return Console::fail(ExitCode::BadInput,
+                                 line.optionText("patterns") + QStringLiteral(": ") + why);
         patterns = *list;
     }
     const std::optional<QList<int>> stations = stationsFrom(line, QStringLiteral("1"), &error);

@@ -23,6 +23,10 @@ constexpr CliOption Quiet{"quiet", 'q', nullptr, "no progress bar"};
 constexpr CliOption EveryCommandOptions[] = {
     {"help", 'h', nullptr, "this help, or the command's"},
     {"version", 0, nullptr, "the program's version"},
+    {"config", 0, "FILE",
+     "settings: key = value lines, keys the long options' names (port = COM2, quiet = true); "
+     "the command line's own win",
+     CliValue::File},
 };
 
 constexpr CliOption ScanOptions[] = {

@@ -54,8 +54,8 @@ std::optional<Plan> readPlan(const CommandLine &line, QString *error)
     if (line.isSet("interval")) {
         const auto interval = parseDuration(line.value("interval"));
         if (!interval) {
-            *error = QStringLiteral("--interval %1: not a length of time such as 1s or 500ms")
-                         .arg(line.value("interval"));
+            *error = QStringLiteral("%1 %2: not a length of time such as 1s or 500ms")
+                         .arg(line.optionText("interval"), line.value("interval"));
             return std::nullopt;
         }
         plan.interval = *interval;
@@ -63,8 +63,8 @@ std::optional<Plan> readPlan(const CommandLine &line, QString *error)
     if (line.isSet("duration")) {
         plan.duration = parseDuration(line.value("duration"));
         if (!plan.duration) {
-            *error = QStringLiteral("--duration %1: not a length of time such as 72h or 3d")
-                         .arg(line.value("duration"));
+            *error = QStringLiteral("%1 %2: not a length of time such as 72h or 3d")
+                         .arg(line.optionText("duration"), line.value("duration"));
             return std::nullopt;
         }
     }

@@ -51,9 +51,9 @@ int runPlot(const CommandLine &line)
         const std::optional<QSize> size = parseSize(line.value("size"));
         if (!size)
             return Console::fail(ExitCode::BadInput,
-                                 QStringLiteral("--size %1: not a size such as 1200x600 (300x200 "
+                                 QStringLiteral("%1 %2: not a size such as 1200x600 (300x200 "
                                                 "to 8000x8000)")
-                                     .arg(line.value("size")));
+                                     .arg(line.optionText("size"), line.value("size")));
         request.size = *size;
     }
     if (line.isSet("station")) {

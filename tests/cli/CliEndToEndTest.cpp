@@ -65,6 +65,10 @@ private slots:
     void helpOfEachCommand();
     void withoutACommand_data();
     void withoutACommand();
+    void settingsFileIsTheCommandLine_data();
+    void settingsFileIsTheCommandLine();
+    void settingsFileRefused_data();
+    void settingsFileRefused();
 
 private:
     // "@name" stands for that file in the test's folder.
@@ -513,9 +517,10 @@ void CliEndToEndTest::dashIsStandardOutput_data()
     QTest::addColumn<QString>("file");
     // Lines the two runs may differ in: the backup's date and port, the log's times.
     QTest::addColumn<QString>("differing");
+    // The run time on the display may tick between the two captures.
     QTest::newRow("read rcs") << QStringList{"read", "rcs", "-"}
                               << QStringList{"read", "rcs", "@screen.bmp"} << "screen.bmp"
-                              << "";
+                              << "bitmap";
     QTest::newRow("backup") << QStringList{"backup", "-o", "-", "--what", "rup,rtd"}
                             << QStringList{"backup", "-o", "@b.csv", "--what", "rup,rtd"} << "b.csv"
                             << "^meta,,,,(date|port),";
@@ -558,7 +563,14 @@ void CliEndToEndTest::dashIsStandardOutput()
     QByteArray expected = written.readAll();
     QByteArray got = streamed.outBytes;
     QVERIFY(!got.isEmpty());
-    if (!differing.isEmpty()) {
+    if (differing == QLatin1String("bitmap")) {
+        QCOMPARE(got.size(), expected.size());
+        QCOMPARE(got.first(54), expected.first(54));
+        qsizetype same = 0;
+        for (qsizetype i = 0; i < got.size(); ++i)
+            same += got[i] == expected[i];
+        QVERIFY2(same > got.size() * 9 / 10, qPrintable(QString::number(same)));
+    } else if (!differing.isEmpty()) {
         const QRegularExpression drop(differing);
         auto kept = [&drop](const QByteArray &bytes) {
             QList<QByteArray> lines;
@@ -693,7 +705,7 @@ void CliEndToEndTest::helpOfEachCommand_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("options");
     const QStringList line{"--station", "--port", "--settings", "--timeout", "--retries"};
-    const QStringList every{"--help", "--version"};
+    const QStringList every{"--help", "--version", "--config"};
     QTest::newRow("ports") << "ports" << QStringList{"--format"} + every;
     QTest::newRow("scan") << "scan"
                           << QStringList{"--stations", "--scan-timeout"} + line +
@@ -767,6 +779,150 @@ void CliEndToEndTest::withoutACommand()
     QCOMPARE(said.contains(QStringLiteral("Commands:\n")), onOutput);
     for (const QString &line : said.split(u'\n'))
         QVERIFY2(line.size() <= 80, qPrintable(line));
+}
+
+void CliEndToEndTest::settingsFileIsTheCommandLine_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QStringList>("withFile");
+    QTest::addColumn<QStringList>("commandLine");
+    QTest::addColumn<QString>("file");
+    // "LINK" is the simulator's port.
+    QTest::newRow("backup") << QByteArray("# chamber B\n[vq742-cli]\nport = LINK\n; the first\n"
+                                          "station = 1\n\nwhat = rup, rtd\noutput = @b2.csv\n"
+                                          "quiet = true\r\nformat=csv\n")
+                            << QStringList{"backup"}
+                            << QStringList{"backup", "--port", "LINK",     "--station",
+                                           "1",      "--what", "rup, rtd", "-o",
+                                           "@b.csv", "-q",     "--format", "csv"}
+                            << "b.csv";
+    QTest::newRow("read") << QByteArray("port = LINK\nformat = json\ntimeout = 500\n")
+                          << QStringList{"read", "rpd", "3"}
+                          << QStringList{"read",     "rpd",  "3",         "--port", "LINK",
+                                         "--format", "json", "--timeout", "500"}
+                          << "";
+    // The command line's own win, flags set false are not set.
+    QTest::newRow("command line wins")
+        << QByteArray("port = LINK\nstation = 7\nformat = text\nquiet = false\n")
+        << QStringList{"read", "rrp", "--station", "1", "--format", "csv"}
+        << QStringList{"read", "rrp", "--port", "LINK", "--format", "csv"} << "";
+}
+
+// A run from the settings file is the run of the same command line.
+void CliEndToEndTest::settingsFileIsTheCommandLine()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, withFile);
+    QFETCH(QStringList, commandLine);
+    QFETCH(QString, file);
+    QVERIFY(startSimulator({}));
+    settings.replace("LINK", m_sim->linkPath().toUtf8())
+        .replace("@", m_folder->path().toUtf8() + '/');
+    QFile ini(m_folder->filePath(QStringLiteral("vq742-cli.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(settings);
+    ini.close();
+    const CliResult fromFile = CliProcess::run(withFile + QStringList{"--config", ini.fileName()});
+    QVERIFY2(fromFile.exitCode == 0, qPrintable(fromFile.err));
+    commandLine.replaceInStrings(QStringLiteral("LINK"), m_sim->linkPath());
+    const CliResult typed = CliProcess::run(inFolder(commandLine));
+    QVERIFY2(typed.exitCode == 0, qPrintable(typed.err));
+    QCOMPARE(fromFile.err, typed.err);
+    if (file.isEmpty()) {
+        QVERIFY(!typed.out.isEmpty());
+        QCOMPARE(fromFile.out, typed.out);
+        return;
+    }
+    // The same backup but its date, in a file of the name the settings gave; the seconds it
+    // took left out.
+    const QRegularExpression seconds(QStringLiteral(",[0-9.]+\r\n"));
+    QCOMPARE(QString(fromFile.out).replace(seconds, QStringLiteral("\n")),
+             QString(typed.out)
+                 .replace(seconds, QStringLiteral("\n"))
+                 .replace(QStringLiteral("b.csv"), QStringLiteral("b2.csv")));
+    auto rows = [this](const char *name) {
+        QFile backup(m_folder->filePath(QLatin1String(name)));
+        QList<QByteArray> lines;
+        if (backup.open(QIODevice::ReadOnly))
+            lines = backup.readAll().split('\n');
+        lines.removeIf([](const QByteArray &line) { return line.startsWith("meta,,,,date,"); });
+        return lines;
+    };
+    QVERIFY(rows("b.csv").size() > 600);
+    QCOMPARE(rows("b2.csv"), rows("b.csv"));
+}
+
+void CliEndToEndTest::settingsFileRefused_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QStringList read{"read", "who"};
+    QTest::newRow("unknown key") << QByteArray("# x\nstatoin = 1\n") << read
+                                 << "INI:2: unknown key \"statoin\"";
+    QTest::newRow("key the command does not take")
+        << QByteArray("port = COM1\n") << QStringList{"ports"}
+        << "INI:1: command ports takes no option port";
+    QTest::newRow("another command's key") << QByteArray("\n\ninterval = 1s\n") << read
+                                           << "INI:3: command read takes no option interval";
+    QTest::newRow("value not a number")
+        << QByteArray("timeout = 1s\n") << read << "INI:1: timeout: \"1s\" is not a whole number";
+    QTest::newRow("bad station list") << QByteArray("[vq742-cli]\nstation = 1-x\n") << read
+                                      << "INI:2: station: \"x\" is not a whole number";
+    QTest::newRow("duration without unit")
+        << QByteArray("interval = 500\n") << QStringList{"log", "-o", "a.csv"}
+        << "INI:1: interval 500: not a length of time such as 1s or 500ms";
+    QTest::newRow("key twice") << QByteArray("station = 1\nformat = csv\nstation = 2\n") << read
+                               << "INI:3: station given twice (line 1)";
+    QTest::newRow("flag not true or false")
+        << QByteArray("quiet = yes\n") << read << "INI:1: quiet = yes: a flag is true or false";
+    QTest::newRow("no value") << QByteArray("station =\n") << read << "INI:1: station has no value";
+    QTest::newRow("not key = value")
+        << QByteArray("station 1\n") << read << "INI:1: \"station 1\" is not key = value";
+    QTest::newRow("another section") << QByteArray("[serial]\nport = COM2\n") << read
+                                     << "INI:1: section [serial]: the only section is [vq742-cli]";
+    QTest::newRow("a settings file in it")
+        << QByteArray("config = other.ini\n") << read << "INI:1: config is not a setting";
+    QTest::newRow("- for a file") << QByteArray("mqtt = mqtts://h\nmqtt-cafile = -\n")
+                                  << QStringList{"log", "-o", "a.csv"}
+                                  << "INI:2: mqtt-cafile takes a file, not -";
+    QTest::newRow("not UTF-8") << QByteArray("topic = \xff\n") << QStringList{"log", "-o", "a.csv"}
+                               << "INI: not UTF-8 text";
+    // The repeated option on the command line stays refused.
+    QTest::newRow("twice on the command line")
+        << QByteArray("station = 1\n")
+        << QStringList{"read", "who", "--format", "csv", "--format", "csv"}
+        << "option --format given twice";
+    QTest::newRow("folder") << QByteArray() << read << "FOLDER: not a regular file";
+    QTest::newRow("missing") << QByteArray() << read << "MISSING: no such file";
+}
+
+// One line, exit status 1, before the port opens: the port named does not exist.
+void CliEndToEndTest::settingsFileRefused()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("vq742-cli.ini"));
+    if (message.startsWith(QLatin1String("FOLDER")))
+        path = folder.path();
+    else if (message.startsWith(QLatin1String("MISSING")))
+        path = folder.filePath(QStringLiteral("none.ini"));
+    QFile ini(path);
+    if (!settings.isEmpty()) {
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(settings);
+        ini.close();
+    }
+    message.replace(QRegularExpression(QStringLiteral("^(INI|FOLDER|MISSING)")), path);
+    arguments << QStringLiteral("--config") << path;
+    if (arguments.first() != QLatin1String("ports"))
+        arguments << QStringLiteral("--port") << folder.filePath(QStringLiteral("COM9"));
+    const CliResult result = CliProcess::run(arguments, 20000);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, QStringLiteral("vq742-cli: ") + message + u'\n');
+    QVERIFY(!QFileInfo::exists(QStringLiteral("a.csv")));
 }
 
 QTEST_GUILESS_MAIN(CliEndToEndTest)
