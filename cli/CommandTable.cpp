@@ -18,6 +18,9 @@ constexpr CliOption Retries{"retries", 0, "N",
                             "times a request without a good reply is sent again, default 2"};
 constexpr CliOption Format{"format", 0, "FORMAT", "output: text (default), csv or json"};
 constexpr CliOption Quiet{"quiet", 'q', nullptr, "no progress bar"};
+constexpr CliOption Trace{"trace", 0, nullptr,
+                          "every request and reply on standard error, timed, in hexadecimal and "
+                          "as text"};
 
 // Those every command takes.
 constexpr CliOption EveryCommandOptions[] = {
@@ -37,13 +40,15 @@ constexpr CliOption ScanOptions[] = {
     Settings,
     Timeout,
     Retries,
+    Trace,
     Format,
     Quiet,
 };
 
-constexpr CliOption ReadOptions[] = {Station, Port, Settings, Timeout, Retries, Format, Quiet};
+constexpr CliOption ReadOptions[] = {Station, Port,  Settings, Timeout,
+                                     Retries, Trace, Format,   Quiet};
 
-constexpr CliOption WriteOptions[] = {Station, Port, Settings, Timeout, Retries, Format};
+constexpr CliOption WriteOptions[] = {Station, Port, Settings, Timeout, Retries, Trace, Format};
 
 constexpr CliOption BackupOptions[] = {
     {"output", 'o', "FILE",
@@ -56,6 +61,7 @@ constexpr CliOption BackupOptions[] = {
     Settings,
     Timeout,
     Retries,
+    Trace,
     Format,
     Quiet,
 };
@@ -67,6 +73,7 @@ constexpr CliOption DiffOptions[] = {
     Settings,
     Timeout,
     Retries,
+    Trace,
     Format,
     Quiet,
 };
@@ -78,6 +85,7 @@ constexpr CliOption RestoreOptions[] = {
     Settings,
     Timeout,
     Retries,
+    Trace,
     Format,
     Quiet,
 };
@@ -102,6 +110,7 @@ constexpr CliOption LogOptions[] = {
     Settings,
     Timeout,
     Retries,
+    Trace,
     Quiet,
 };
 

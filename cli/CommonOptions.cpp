@@ -43,6 +43,7 @@ std::optional<LinkOptions> linkOptionsFrom(const CommandLine &line, QString *err
                      .arg(line.optionText("settings"), options.settings);
         return std::nullopt;
     }
+    options.trace = line.isSet("trace");
     QString why;
     if (line.isSet("timeout")) {
         const std::optional<int> ms = parseWholeNumber(line.value("timeout"), 1, 600000, &why);

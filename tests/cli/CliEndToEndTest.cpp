@@ -69,6 +69,8 @@ private slots:
     void settingsFileIsTheCommandLine();
     void settingsFileRefused_data();
     void settingsFileRefused();
+    void traceShowsEachFrame_data();
+    void traceShowsEachFrame();
 
 private:
     // "@name" stands for that file in the test's folder.
@@ -704,7 +706,8 @@ void CliEndToEndTest::helpOfEachCommand_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("options");
-    const QStringList line{"--station", "--port", "--settings", "--timeout", "--retries"};
+    const QStringList line{"--station", "--port",    "--settings",
+                           "--timeout", "--retries", "--trace"};
     const QStringList every{"--help", "--version", "--config"};
     QTest::newRow("ports") << "ports" << QStringList{"--format"} + every;
     QTest::newRow("scan") << "scan"
@@ -923,6 +926,64 @@ void CliEndToEndTest::settingsFileRefused()
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.err, QStringLiteral("vq742-cli: ") + message + u'\n');
     QVERIFY(!QFileInfo::exists(QStringLiteral("a.csv")));
+}
+
+void CliEndToEndTest::traceShowsEachFrame_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("cutShort");
+    QTest::newRow("read who") << QStringList{} << QStringList{"read", "who"} << 0;
+    // The part that came before the silence, and the request sent again.
+    QTest::newRow("cut reply retried")
+        << QStringList{"once RPD cut 10"}
+        << QStringList{"read", "rpd", "3", "1", "--timeout", "200"} << 1;
+    QTest::newRow("cut identification retried")
+        << QStringList{"once WHO cut 20"} << QStringList{"read", "rrp", "1", "--timeout", "200"}
+        << 1;
+}
+
+// --trace: one line for each frame sent and each received, as the simulator logged them, and
+// standard output as without it.
+void CliEndToEndTest::traceShowsEachFrame()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, cutShort);
+    QVERIFY(startSimulator({}));
+    QVERIFY(m_sim->setFaults(faults));
+    const CliResult traced = CliProcess::run(arguments + link() + QStringList{"--trace"});
+    QVERIFY2(traced.exitCode == 0, qPrintable(traced.err));
+    // The simulator's frames, each "> hex" or "< hex", in the order of its log.
+    QStringList expected;
+    QFile log(m_log);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QRegularExpression logged(QStringLiteral("^vq742-sim: (RX|TX) \\d+ bytes: (.*)$"));
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        const QRegularExpressionMatch match = logged.match(QString::fromLatin1(line));
+        if (match.hasMatch())
+            expected << (match.captured(1) == QLatin1String("RX") ? QStringLiteral("> ")
+                                                                  : QStringLiteral("< ")) +
+                            match.captured(2).toLower();
+    }
+    const QRegularExpression traceLine(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} ([<>] [0-9a-f ]+) \\| ([ -~]+?)"
+                       "( \\(no reply within 200 ms\\))?$"));
+    QStringList frames;
+    int cut = 0;
+    for (const QString &line : traced.err.split(u'\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = traceLine.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        const QByteArray bytes = QByteArray::fromHex(match.captured(1).mid(2).toLatin1());
+        QCOMPARE(match.captured(2).size(), bytes.size());
+        frames << match.captured(1);
+        cut += match.hasCaptured(3);
+    }
+    QCOMPARE(frames, expected);
+    QCOMPARE(cut, cutShort);
+    QVERIFY(m_sim->clearFaults());
+    const CliResult plain = CliProcess::run(arguments + link());
+    QCOMPARE(traced.out, plain.out);
 }
 
 QTEST_GUILESS_MAIN(CliEndToEndTest)
