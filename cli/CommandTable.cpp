@@ -193,6 +193,16 @@ constexpr CliCommand Commands[] = {
      "Needs no display: the picture is painted by vq742-plot, beside vq742-cli.",
      PlotOptions, runPlot, nullptr, true},
     {"help", "help [COMMAND]", "the program's help, or a command's", "", {}, runHelp},
+    // Its output is installed as the bash completion of vq742-cli.
+    {"completion",
+     "completion bash",
+     "the bash completion script",
+     "",
+     {},
+     runCompletion,
+     "bash",
+     false,
+     true},
 };
 } // namespace
 

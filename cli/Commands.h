@@ -13,3 +13,4 @@ int runRestore(const CommandLine &line);
 int runLog(const CommandLine &line);
 int runPlot(const CommandLine &line);
 int runHelp(const CommandLine &line);
+int runCompletion(const CommandLine &line);

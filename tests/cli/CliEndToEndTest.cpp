@@ -71,6 +71,8 @@ private slots:
     void settingsFileRefused();
     void traceShowsEachFrame_data();
     void traceShowsEachFrame();
+    void completesFromTheTable_data();
+    void completesFromTheTable();
 
 private:
     // "@name" stands for that file in the test's folder.
@@ -984,6 +986,96 @@ void CliEndToEndTest::traceShowsEachFrame()
     QVERIFY(m_sim->clearFaults());
     const CliResult plain = CliProcess::run(arguments + link());
     QCOMPARE(traced.out, plain.out);
+}
+
+void CliEndToEndTest::completesFromTheTable_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("firstWords");
+    const QStringList commands{"ports", "scan",    "read", "write", "backup",
+                               "diff",  "restore", "log",  "plot",  "help"};
+    for (const QString &command : commands)
+        QTest::newRow(qPrintable(command))
+            << command
+            << (command == QLatin1String("read")
+                    ? QStringList{"who", "rcv", "rrp", "rup", "rpd", "rsd", "rtd", "rcs"}
+                : command == QLatin1String("write") ? QStringList{"wrp", "wup", "wpd", "wsd", "wtd"}
+                : command == QLatin1String("help")  ? commands
+                                                    : QStringList{});
+}
+
+// The script "vq742-cli completion bash" writes, sourced by bash: each option the command's
+// help lists completes from its beginning, a file option's value is a file, the first
+// argument is one of the command's words, and the commands complete.
+void CliEndToEndTest::completesFromTheTable()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, firstWords);
+    const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+    if (bash.isEmpty())
+        QSKIP("bash is not installed");
+    const CliResult script = CliProcess::run({"completion", "bash"});
+    QCOMPARE(script.exitCode, 0);
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("vq742-cli.bash")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(script.outBytes);
+    file.close();
+    QFile sample(folder.filePath(QStringLiteral("sample.csv")));
+    QVERIFY(sample.open(QIODevice::WriteOnly));
+    sample.close();
+
+    const CliResult help = CliProcess::run({"help", command});
+    QCOMPARE(help.exitCode, 0);
+    // Each case: the words before the one completed, that word, and what must be offered.
+    struct Case
+    {
+        QString words;
+        QString word;
+        QStringList offered;
+    };
+    QList<Case> cases;
+    const QRegularExpression optionLine(
+        QStringLiteral("^  (?:(-.), |    )(--[a-z-]+)(?: ([A-Za-z.|]+))?"),
+        QRegularExpression::MultilineOption);
+    for (const QRegularExpressionMatch &match : optionLine.globalMatch(help.out)) {
+        const QString name = match.captured(2);
+        cases.append({command, name.left(4), {name}});
+        if (match.hasCaptured(1))
+            cases.append({command, match.captured(1), {match.captured(1)}});
+        if (match.captured(3).contains(QLatin1String("FILE")))
+            cases.append({command + u' ' + name, QString(), {QStringLiteral("sample.csv")}});
+    }
+    QVERIFY(cases.size() >= 3);
+    if (!firstWords.isEmpty())
+        cases.append({command, QString(), firstWords});
+    cases.append({QString(), command.left(2), {command}});
+    QString calls = QStringLiteral("source vq742-cli.bash\n");
+    for (const Case &one : cases)
+        calls += QStringLiteral("COMP_WORDS=(vq742-cli %1 '%2'); COMP_CWORD=$((${#COMP_WORDS[@]} - "
+                                "1)); _vq742_cli; echo \"${COMPREPLY[*]}\"\n")
+                     .arg(one.words, one.word);
+    QProcess shell;
+    ChildProcess::diesWithTest(shell);
+    shell.setWorkingDirectory(folder.path());
+    shell.start(bash, {"--norc", "-c", calls});
+    QVERIFY(shell.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardError()), QString());
+    // One line for each case, empty when nothing was offered.
+    QStringList replies = QString::fromUtf8(shell.readAllStandardOutput()).split(u'\n');
+    if (!replies.isEmpty() && replies.last().isEmpty())
+        replies.removeLast();
+    QCOMPARE(replies.size(), cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QStringList offered = replies[i].split(u' ');
+        for (const QString &word : cases[i].offered)
+            QVERIFY2(
+                offered.contains(word),
+                qPrintable(
+                    QStringLiteral("%1 %2: %3").arg(cases[i].words, cases[i].word, replies[i])));
+        if (cases[i].word.isEmpty() && !cases[i].words.contains(u' '))
+            QCOMPARE(offered, cases[i].offered);
+    }
 }
 
 QTEST_GUILESS_MAIN(CliEndToEndTest)
