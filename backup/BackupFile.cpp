@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -572,6 +573,25 @@ bool BackupFile::save(const QString &path, const Backup &backup, QString *error)
 
 std::optional<Backup> BackupFile::load(const QString &path, Error *error, QString *warning)
 {
+    if (path == QLatin1String("-")) {
+        // Read with the limit, as a file is, and checked as strictly.
+        QByteArray bytes;
+        char chunk[64 * 1024];
+        size_t n = 0;
+        do {
+            n = std::fread(chunk, 1, sizeof chunk, stdin);
+            bytes.append(chunk, qsizetype(n));
+            if (bytes.size() > MaxFileBytes) {
+                *error = {0, QStringLiteral("larger than %1 bytes").arg(MaxFileBytes)};
+                return std::nullopt;
+            }
+        } while (n == sizeof chunk);
+        if (std::ferror(stdin)) {
+            *error = {0, QStringLiteral("cannot be read")};
+            return std::nullopt;
+        }
+        return parse(bytes, error, warning);
+    }
     const QFileInfo info(path);
     if (!info.isFile()) {
         *error = {0, info.exists() ? QStringLiteral("not a regular file")
@@ -598,8 +618,9 @@ std::optional<Backup> BackupFile::load(const QString &path, Error *error, QStrin
     return parse(bytes, error, warning);
 }
 
-QString BackupFile::errorText(const QString &path, const Error &error)
+QString BackupFile::errorText(const QString &name, const Error &error)
 {
+    const QString path = name == QLatin1String("-") ? QStringLiteral("standard input") : name;
     if (error.line > 0)
         return QStringLiteral("%1: line %2: %3").arg(path).arg(error.line).arg(error.reason);
     return QStringLiteral("%1: %2").arg(path, error.reason);

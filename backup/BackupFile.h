@@ -46,7 +46,8 @@ public:
     // Written to a temporary file beside `path` and renamed over it once complete, so an
     // interrupted or failed save never leaves a file that looks whole.
     static bool save(const QString &path, const Backup &backup, QString *error);
+    // "-" reads standard input to its end.
     static std::optional<Backup> load(const QString &path, Error *error, QString *warning);
-    // "FILE: line 5: reason", or "FILE: reason" for the file as a whole.
+    // "FILE: line 5: reason", or "FILE: reason" for the file as a whole; "-" is standard input.
     static QString errorText(const QString &path, const Error &error);
 };

@@ -15,14 +15,15 @@
 #include <cstring>
 
 namespace {
-std::optional<QList<RegisterKind>> kindsFrom(const QString &text, QString *error)
+std::optional<QList<RegisterKind>> kindsFrom(const QString &option, const QString &text,
+                                             QString *error)
 {
     QList<RegisterKind> kinds;
     for (const QString &name : text.split(QLatin1Char(','))) {
         const std::optional<RegisterKind> kind = kindFromName(name.trimmed().toLower());
         if (!kind) {
-            *error = QStringLiteral("--what: unknown kind \"%1\" (rrp, rup, rpd, rsd, rtd)")
-                         .arg(name.trimmed());
+            *error = QStringLiteral("%1: unknown kind \"%2\" (rrp, rup, rpd, rsd, rtd)")
+                         .arg(option, name.trimmed());
             return std::nullopt;
         }
         if (!kinds.contains(*kind))
@@ -54,8 +55,8 @@ int runBackup(const CommandLine &line)
     const QString output = line.value("output");
     if (output.isEmpty())
         return Console::fail(ExitCode::BadInput, QStringLiteral("backup: -o FILE is missing"));
-    const std::optional<QList<RegisterKind>> kinds =
-        kindsFrom(line.value("what", QStringLiteral("rrp,rup,rpd,rsd,rtd")), &error);
+    const std::optional<QList<RegisterKind>> kinds = kindsFrom(
+        line.optionText("what"), line.value("what", QStringLiteral("rrp,rup,rpd,rsd,rtd")), &error);
     if (!kinds)
         return Console::fail(ExitCode::BadInput, error);
     QList<int> patterns;
@@ -64,7 +65,8 @@ int runBackup(const CommandLine &line)
         const std::optional<QList<int>> list =
             parseNumberList(line.value("patterns"), 1, 300, &why);
         if (!list)
-            return Console::fail(ExitCode::BadInput, QStringLiteral("--patterns: ") + why);
+            return Console::fail(ExitCode::BadInput,
+                                 line.optionText("patterns") + QStringLiteral(": ") + why);
         patterns = *list;
     }
     const std::optional<QList<int>> stations = stationsFrom(line, QStringLiteral("1"), &error);
@@ -72,6 +74,12 @@ int runBackup(const CommandLine &line)
         return Console::fail(ExitCode::BadInput, error);
     // Several stations: -o names a folder, one file per station.
     const bool folder = stations->size() > 1;
+    // "-": the backup is all that goes to standard output.
+    const bool toOutput = Console::isStandardStream(output);
+    if (folder && toOutput)
+        return Console::fail(ExitCode::BadInput,
+                             QStringLiteral("backup -o -: standard output takes the backup of one "
+                                            "station"));
     if (folder && !QDir().mkpath(output))
         return Console::fail(ExitCode::BadInput,
                              QStringLiteral("%1: the folder cannot be made").arg(output));
@@ -106,6 +114,10 @@ int runBackup(const CommandLine &line)
             folder ? QDir(output).filePath(QStringLiteral("station-%1.csv")
                                                .arg(client.station(), 3, 10, QLatin1Char('0')))
                    : output;
+        if (toOutput) {
+            Console::outBytes(BackupFile::format(*backup));
+            return ExitCode::Done;
+        }
         QString why;
         errno = 0;
         if (!BackupFile::save(path, *backup, &why))

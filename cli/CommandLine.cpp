@@ -2,7 +2,14 @@
 
 #include "cli/CommandTable.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
 namespace {
+// A settings file is a few lines; anything much larger is not one.
+constexpr qint64 MaxSettingsBytes = 64 * 1024;
+
 // The option `word` names among `options` (a long name or a one-letter one).
 const CliOption *findOption(std::span<const CliOption> options, QStringView word, bool longName)
 {
@@ -16,37 +23,24 @@ const CliOption *findOption(std::span<const CliOption> options, QStringView word
 }
 
 // Every option any command knows: the command need not come first, so an option before it is
-// read by its form alone and checked against the command once that is known.
-const CliOption *findAnyOption(QStringView word, bool longName, const CliCommand **owner)
+// read by its form alone (the same name has the same form in every command) and checked
+// against the command once that is known.
+const CliOption *findAnyOption(QStringView word, bool longName)
 {
-    if (const CliOption *option = findOption(commonOptions(), word, longName)) {
-        *owner = nullptr;
+    if (const CliOption *option = findOption(everyCommandOptions(), word, longName))
         return option;
-    }
     for (const CliCommand &command : cliCommands()) {
-        if (const CliOption *option = findOption(command.options, word, longName)) {
-            *owner = &command;
+        if (const CliOption *option = findOption(command.options, word, longName))
             return option;
-        }
     }
     return nullptr;
-}
-
-bool ownOption(const CliCommand &command, const CliOption *option)
-{
-    for (const CliOption &own : command.options) {
-        if (&own == option || QLatin1String(own.name) == QLatin1String(option->name))
-            return true;
-    }
-    return false;
 }
 } // namespace
 
 std::optional<CommandLine> CommandLine::parse(const QStringList &words, QString *error)
 {
     CommandLine line;
-    // Options by name, and the command each belongs to (nullptr: common).
-    QList<std::pair<const CliOption *, const CliCommand *>> given;
+    QList<const CliOption *> given;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString &word = words[i];
@@ -85,8 +79,7 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &words, QString 
             inlineValue = name.sliced(1).toString();
             name = name.first(1);
         }
-        const CliCommand *owner = nullptr;
-        const CliOption *option = findAnyOption(name, isLong, &owner);
+        const CliOption *option = findAnyOption(name, isLong);
         if (!option) {
             *error = QStringLiteral("unknown option \"%1\" (see --help)").arg(word);
             return std::nullopt;
@@ -111,22 +104,113 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &words, QString 
             *error = QStringLiteral("option --%1 given twice").arg(QLatin1String(option->name));
             return std::nullopt;
         }
-        given.append({option, owner});
+        given.append(option);
         line.m_values.insert(QLatin1String(option->name), value);
     }
-    for (const auto &[option, owner] : given) {
-        if (!owner)
-            continue;
-        if (!line.m_command || !ownOption(*line.m_command, option)) {
-            *error = line.m_command ? QStringLiteral("command %1 takes no option --%2")
+    // Refused before anything is opened: an option a command does not take would be ignored.
+    for (const CliOption *option : std::as_const(given)) {
+        const CliOption *own =
+            findOption(everyCommandOptions(), QString::fromLatin1(option->name), true);
+        if (!own && line.m_command)
+            own = findOption(line.m_command->options, QString::fromLatin1(option->name), true);
+        if (!own) {
+            *error = line.m_command ? QStringLiteral("command %1 takes no option --%2 (see "
+                                                     "vq742-cli help %1)")
                                           .arg(QLatin1String(line.m_command->name),
                                                QLatin1String(option->name))
                                     : QStringLiteral("option --%1 needs a command")
                                           .arg(QLatin1String(option->name));
             return std::nullopt;
         }
+        if (own->value == CliValue::File &&
+            line.m_values.value(QLatin1String(own->name)) == QLatin1String("-")) {
+            *error = QStringLiteral("option --%1 takes a file, not - (standard input or output)")
+                         .arg(QLatin1String(own->name));
+            return std::nullopt;
+        }
     }
+    if (line.m_command && line.isSet("config") && !line.readSettings(line.value("config"), error))
+        return std::nullopt;
     return line;
+}
+
+bool CommandLine::readSettings(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || info.size() > MaxSettingsBytes || !file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: %2").arg(
+            path, !info.exists()   ? QStringLiteral("no such file")
+                  : !info.isFile() ? QStringLiteral("not a regular file")
+                  : info.size() > MaxSettingsBytes
+                      ? QStringLiteral("larger than %1 bytes").arg(MaxSettingsBytes)
+                      : file.errorString());
+        return false;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(file.read(MaxSettingsBytes + 1));
+    if (utf8.hasError()) {
+        *error = QStringLiteral("%1: not UTF-8 text").arg(path);
+        return false;
+    }
+    QHash<QString, int> seen;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QString where = QStringLiteral("%1:%2").arg(path).arg(n + 1);
+        auto refuse = [&](const QString &why) {
+            *error = where + QStringLiteral(": ") + why;
+            return false;
+        };
+        const QString entry = lines[n].trimmed();
+        if (entry.isEmpty() || entry.startsWith(QLatin1Char('#')) ||
+            entry.startsWith(QLatin1Char(';')) || entry == QLatin1String("[vq742-cli]"))
+            continue;
+        const qsizetype equals = entry.indexOf(QLatin1Char('='));
+        if (entry.startsWith(QLatin1Char('[')))
+            return refuse(QStringLiteral("section %1: the only section is [vq742-cli]").arg(entry));
+        if (equals < 0)
+            return refuse(QStringLiteral("\"%1\" is not key = value").arg(entry));
+        const QString key = entry.first(equals).trimmed();
+        const QString value = entry.sliced(equals + 1).trimmed();
+        const CliOption *option = findAnyOption(key, true);
+        if (!option)
+            return refuse(QStringLiteral("unknown key \"%1\"").arg(key));
+        if (findOption(everyCommandOptions(), key, true))
+            return refuse(QStringLiteral("%1 is not a setting").arg(key));
+        const CliOption *own = findOption(m_command->options, key, true);
+        if (!own)
+            return refuse(QStringLiteral("command %1 takes no option %2")
+                              .arg(QLatin1String(m_command->name), key));
+        if (const int first = seen.value(key)) {
+            return refuse(QStringLiteral("%1 given twice (line %2)").arg(key).arg(first));
+        }
+        seen.insert(key, int(n + 1));
+        QString setting = value;
+        if (!own->valueName) {
+            if (value != QLatin1String("true") && value != QLatin1String("false"))
+                return refuse(QStringLiteral("%1 = %2: a flag is true or false").arg(key, value));
+            if (value == QLatin1String("false"))
+                continue;
+            setting.clear();
+        } else if (value.isEmpty()) {
+            return refuse(QStringLiteral("%1 has no value").arg(key));
+        } else if (own->value == CliValue::File && value == QLatin1String("-")) {
+            return refuse(QStringLiteral("%1 takes a file, not -").arg(key));
+        }
+        // The command line's own wins.
+        if (m_values.contains(key))
+            continue;
+        m_values.insert(key, setting);
+        m_origins.insert(key, where);
+    }
+    return true;
+}
+
+QString CommandLine::optionText(const char *name) const
+{
+    const QString origin = m_origins.value(QLatin1String(name));
+    return origin.isEmpty() ? QStringLiteral("--") + QLatin1String(name)
+                            : origin + QStringLiteral(": ") + QLatin1String(name);
 }
 
 QString CommandLine::value(const char *name, const QString &fallback) const

@@ -12,6 +12,5 @@ std::span<const CliCommand> cliCommands();
 // The command of that name; nullptr when there is none.
 const CliCommand *findCliCommand(QStringView name);
 
-// The options every command takes (port, line settings, stations, time-out, retries, output
-// format, quiet, help).
-std::span<const CliOption> commonOptions();
+// The options every command takes besides its own (help, version, config).
+std::span<const CliOption> everyCommandOptions();

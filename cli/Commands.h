@@ -12,3 +12,5 @@ int runDiff(const CommandLine &line);
 int runRestore(const CommandLine &line);
 int runLog(const CommandLine &line);
 int runPlot(const CommandLine &line);
+int runHelp(const CommandLine &line);
+int runCompletion(const CommandLine &line);

@@ -32,22 +32,24 @@ std::optional<LinkOptions> linkOptionsFrom(const CommandLine &line, QString *err
         options.deviceName = port;
     } else {
         // An empty $PORT must not mean COM1.
-        *error =
-            QStringLiteral("--port \"%1\": neither COMn (1 to 999) nor a device path").arg(port);
+        *error = QStringLiteral("%1 \"%2\": neither COMn (1 to 999) nor a device path")
+                     .arg(line.optionText("port"), port);
         return std::nullopt;
     }
     options.settings = line.value("settings", options.settings);
     if (!validCommSettings(options.settings)) {
-        *error = QStringLiteral("--settings \"%1\": not baud,parity,data bits,stop bits such as "
+        *error = QStringLiteral("%1 \"%2\": not baud,parity,data bits,stop bits such as "
                                 "115200,N,8,1")
-                     .arg(options.settings);
+                     .arg(line.optionText("settings"), options.settings);
         return std::nullopt;
     }
+    if (line.isSet("trace"))
+        options.trace = [](const QString &text) { Console::err(text + QLatin1Char('\n')); };
     QString why;
     if (line.isSet("timeout")) {
         const std::optional<int> ms = parseWholeNumber(line.value("timeout"), 1, 600000, &why);
         if (!ms) {
-            *error = QStringLiteral("--timeout: ") + why;
+            *error = line.optionText("timeout") + QStringLiteral(": ") + why;
             return std::nullopt;
         }
         options.timeoutMs = *ms;
@@ -55,7 +57,7 @@ std::optional<LinkOptions> linkOptionsFrom(const CommandLine &line, QString *err
     if (line.isSet("retries")) {
         const std::optional<int> retries = parseWholeNumber(line.value("retries"), 0, 100, &why);
         if (!retries) {
-            *error = QStringLiteral("--retries: ") + why;
+            *error = line.optionText("retries") + QStringLiteral(": ") + why;
             return std::nullopt;
         }
         options.retries = *retries;
@@ -70,7 +72,7 @@ std::optional<QList<int>> stationsFrom(const CommandLine &line, const QString &f
     const std::optional<QList<int>> stations =
         parseNumberList(line.value("station", fallback), LowestStation, HighestStation, &why);
     if (!stations)
-        *error = QStringLiteral("--station: ") + why;
+        *error = line.optionText("station") + QStringLiteral(": ") + why;
     return stations;
 }
 
@@ -79,7 +81,8 @@ std::optional<OutputTable::Format> formatFrom(const CommandLine &line, QString *
     const QString name = line.value("format", QStringLiteral("text"));
     const std::optional<OutputTable::Format> format = OutputTable::formatFromName(name);
     if (!format)
-        *error = QStringLiteral("--format \"%1\": text, csv or json").arg(name);
+        *error =
+            QStringLiteral("%1 \"%2\": text, csv or json").arg(line.optionText("format"), name);
     return format;
 }
 

@@ -20,13 +20,19 @@ int runDiff(const CommandLine &line)
                              live ? QStringLiteral("diff --live takes one backup file")
                                   : QStringLiteral("diff takes two backup files, or one and "
                                                    "--live"));
+    if (files.count(QStringLiteral("-")) > 1)
+        return Console::fail(ExitCode::BadInput,
+                             QStringLiteral("diff - -: standard input holds one backup only"));
     BackupFile::Error fileError;
     // A file that cannot show a cut is compared all the same, with a word of warning.
     auto load = [&fileError](const QString &path) {
         QString warning;
         std::optional<Backup> backup = BackupFile::load(path, &fileError, &warning);
         if (backup && !warning.isEmpty())
-            Console::err(QStringLiteral("vq742-cli: %1: %2\n").arg(path, warning));
+            Console::err(
+                QStringLiteral("vq742-cli: %1: %2\n")
+                    .arg(Console::isStandardStream(path) ? QStringLiteral("standard input") : path,
+                         warning));
         return backup;
     };
     const std::optional<Backup> a = load(files[0]);

@@ -4,7 +4,9 @@
 
 #include <QString>
 
-// The program's --help: usage, the commands, the common options, exit statuses.
+// What a command line without a command gets: the usage and the commands' names.
+QString shortUsage();
+// The program's --help: usage, the commands, the options every command takes, exit statuses.
 QString overviewHelp();
-// A command's --help: its usage and text, its own options, then the common ones.
+// A command's --help: its usage and text, and every option it takes.
 QString commandHelp(const CliCommand &command);

@@ -54,8 +54,8 @@ std::optional<Plan> readPlan(const CommandLine &line, QString *error)
     if (line.isSet("interval")) {
         const auto interval = parseDuration(line.value("interval"));
         if (!interval) {
-            *error = QStringLiteral("--interval %1: not a length of time such as 1s or 500ms")
-                         .arg(line.value("interval"));
+            *error = QStringLiteral("%1 %2: not a length of time such as 1s or 500ms")
+                         .arg(line.optionText("interval"), line.value("interval"));
             return std::nullopt;
         }
         plan.interval = *interval;
@@ -63,8 +63,8 @@ std::optional<Plan> readPlan(const CommandLine &line, QString *error)
     if (line.isSet("duration")) {
         plan.duration = parseDuration(line.value("duration"));
         if (!plan.duration) {
-            *error = QStringLiteral("--duration %1: not a length of time such as 72h or 3d")
-                         .arg(line.value("duration"));
+            *error = QStringLiteral("%1 %2: not a length of time such as 72h or 3d")
+                         .arg(line.optionText("duration"), line.value("duration"));
             return std::nullopt;
         }
     }
@@ -78,6 +78,10 @@ std::optional<Plan> readPlan(const CommandLine &line, QString *error)
         return std::nullopt;
     }
     plan.plot = line.value("plot");
+    if (!plan.plot.isEmpty() && plan.output == QLatin1String("-")) {
+        *error = QStringLiteral("--plot draws the log's file, and -o - writes none");
+        return std::nullopt;
+    }
     if (!plan.plot.isEmpty() && !isPlotFileName(plan.plot)) {
         *error = QStringLiteral("--plot %1: a plot is a .png or a .svg file").arg(plan.plot);
         return std::nullopt;
@@ -208,7 +212,11 @@ public:
     // The rows counted where they went: the file now at the path holds only its own.
     QString summary() const
     {
-        QString rows = QStringLiteral("%1 rows to %2").arg(m_csv.rowsInFile()).arg(m_plan.output);
+        QString rows =
+            QStringLiteral("%1 rows to %2")
+                .arg(m_csv.rowsInFile())
+                .arg(m_plan.output == QLatin1String("-") ? QStringLiteral("standard output")
+                                                         : m_plan.output);
         if (m_csv.newFiles() > 0)
             rows +=
                 QStringLiteral(", %1 before it was moved, deleted or emptied (%2)")

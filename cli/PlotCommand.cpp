@@ -6,7 +6,9 @@
 #include "logging/PlotRequest.h"
 #include "station/NumberList.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 // "1200x600"
@@ -27,16 +29,31 @@ int runPlot(const CommandLine &line)
         return Console::fail(ExitCode::BadInput,
                              QStringLiteral("plot needs one log file: plot run.csv -o run.png"));
     PlotRequest request{line.arguments().front(), line.value("output")};
+    if (Console::isStandardStream(request.log))
+        return Console::fail(ExitCode::BadInput,
+                             QStringLiteral("plot -: the log is read from a file, not from "
+                                            "standard input"));
+    // "-": an SVG picture on standard output, drawn into a file of its own first.
+    QTemporaryDir scratch;
+    const bool toOutput = Console::isStandardStream(request.output);
+    if (toOutput) {
+        if (!scratch.isValid())
+            return Console::fail(
+                ExitCode::BadInput,
+                QStringLiteral("plot -o -: no temporary folder: %1").arg(scratch.errorString()));
+        request.output = scratch.filePath(QStringLiteral("plot.svg"));
+    }
     if (!isPlotFileName(request.output))
         return Console::fail(ExitCode::BadInput,
-                             QStringLiteral("plot needs -o FILE, a .png or .svg file"));
+                             QStringLiteral("plot needs -o FILE, a .png or .svg file, or -o - "
+                                            "for SVG on standard output"));
     if (line.isSet("size")) {
         const std::optional<QSize> size = parseSize(line.value("size"));
         if (!size)
             return Console::fail(ExitCode::BadInput,
-                                 QStringLiteral("--size %1: not a size such as 1200x600 (300x200 "
+                                 QStringLiteral("%1 %2: not a size such as 1200x600 (300x200 "
                                                 "to 8000x8000)")
-                                     .arg(line.value("size")));
+                                     .arg(line.optionText("size"), line.value("size")));
         request.size = *size;
     }
     if (line.isSet("station")) {
@@ -51,5 +68,12 @@ int runPlot(const CommandLine &line)
     PlotRunner plotter(request);
     if (!plotter.draw(&error))
         return Console::fail(ExitCode::BadInput, error);
+    if (toOutput) {
+        QFile picture(request.output);
+        if (!picture.open(QIODevice::ReadOnly))
+            return Console::fail(ExitCode::BadInput,
+                                 QStringLiteral("plot -o -: %1").arg(picture.errorString()));
+        Console::outBytes(picture.readAll());
+    }
     return ExitCode::Done;
 }

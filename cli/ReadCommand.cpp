@@ -21,6 +21,10 @@ int readCapture(const CommandLine &line, StationClient &client, const QString &p
     if (!pixels)
         return stationFailure(client, ExitCode::LineFault,
                               QStringLiteral("RCS: ") + client.runner().errorText());
+    if (Console::isStandardStream(path)) {
+        Console::outBytes(bitmapFileHeader() + bitmapPixelData(*pixels));
+        return ExitCode::Done;
+    }
     if (const std::optional<QString> problem = writeCaptureFile(path, *pixels))
         return Console::fail(ExitCode::BadInput, QStringLiteral("%1: %2").arg(path, *problem));
     Console::out(QStringLiteral("%1\n").arg(path));
@@ -45,6 +49,17 @@ int runRead(const CommandLine &line)
     if (what == QLatin1String("rcs")) {
         if (numbers.size() != 1)
             return Console::fail(ExitCode::BadInput, QStringLiteral("read rcs takes FILE.bmp"));
+        // Two bitmaps one after the other would read as one.
+        if (Console::isStandardStream(numbers.first())) {
+            const std::optional<QList<int>> stations =
+                stationsFrom(line, QStringLiteral("1"), &error);
+            if (!stations)
+                return Console::fail(ExitCode::BadInput, error);
+            if (stations->size() > 1)
+                return Console::fail(ExitCode::BadInput,
+                                     QStringLiteral("read rcs -: standard output takes the "
+                                                    "capture of one station"));
+        }
         return forEachStation(line, [&](StationClient &client, const Identification &) {
             return readCapture(line, client, numbers.first());
         });

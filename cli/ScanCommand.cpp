@@ -33,12 +33,13 @@ int runScan(const CommandLine &line)
         line.value(option, QStringLiteral("1-999")), LowestStation, HighestStation, &why);
     if (!stations)
         return Console::fail(ExitCode::BadInput,
-                             QStringLiteral("--%1: ").arg(QLatin1String(option)) + why);
+                             line.optionText(option) + QStringLiteral(": ") + why);
     int scanTimeout = DefaultScanTimeoutMs;
     if (line.isSet("scan-timeout")) {
         const std::optional<int> ms = parseWholeNumber(line.value("scan-timeout"), 1, 600000, &why);
         if (!ms)
-            return Console::fail(ExitCode::BadInput, QStringLiteral("--scan-timeout: ") + why);
+            return Console::fail(ExitCode::BadInput,
+                                 line.optionText("scan-timeout") + QStringLiteral(": ") + why);
         scanTimeout = *ms;
     }
 

@@ -23,8 +23,12 @@ int main(int argc, char *argv[])
         return ExitCode::Done;
     }
     if (!line->command()) {
-        Console::out(overviewHelp());
-        return line->wantsHelp() ? ExitCode::Done : ExitCode::BadInput;
+        if (line->wantsHelp()) {
+            Console::out(overviewHelp());
+            return ExitCode::Done;
+        }
+        Console::err(shortUsage());
+        return ExitCode::BadInput;
     }
     if (line->wantsHelp()) {
         Console::out(commandHelp(*line->command()));

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
+#include <cstdio>
+
 #include <utility>
 
 #if defined(Q_OS_UNIX)
@@ -56,10 +58,14 @@ CsvLogFile::Identity CsvLogFile::identityOf(QFile &)
 }
 #endif
 
-CsvLogFile::CsvLogFile(const QString &path) : m_path(path), m_file(path) {}
+CsvLogFile::CsvLogFile(const QString &path)
+    : m_path(path), m_file(path), m_standardOutput(path == QLatin1String("-"))
+{}
 
 bool CsvLogFile::isUsablePath(const QString &path)
 {
+    if (path == QLatin1String("-"))
+        return true;
     const QFileInfo info(path);
     return !info.exists() || info.isFile();
 }
@@ -84,6 +90,15 @@ QString CsvLogFile::takeNotice()
 
 bool CsvLogFile::openPath()
 {
+    // Standard output: a stream with a header of its own, nothing there to follow or look at.
+    if (m_standardOutput) {
+        if (!m_file.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            m_error = QStringLiteral("standard output: %1").arg(m_file.errorString());
+            return false;
+        }
+        m_needsHeader = true;
+        return true;
+    }
     // Checked before the open, which would wait on a FIFO until something reads it.
     if (!isUsablePath(m_path)) {
         m_error = QStringLiteral("%1 is not a regular file").arg(m_path);
@@ -111,6 +126,8 @@ void CsvLogFile::takeStock()
 
 bool CsvLogFile::followPath()
 {
+    if (m_standardOutput)
+        return true;
     const std::optional<Identity> last = m_identity;
     const qint64 lastEnd = m_end;
     // Told by the path, not by the file opened next: that one may get the inode number that
@@ -175,6 +192,9 @@ bool CsvLogFile::writeLine(const QByteArray &line)
     m_end = m_file.size();
     if (written < bytes.size())
         return false;
+    // A pipe's reader gets each row as it completes.
+    if (m_standardOutput)
+        return m_file.flush();
     syncToDisk(m_file.handle());
     return true;
 }

@@ -16,12 +16,14 @@
 // file getting the header; a file emptied under the log (copytruncate) gets the header again.
 // A row that cannot be written (a full disk) leaves the log open; the next row first ends the
 // row left cut, so that none is glued to a fragment.
+//
+// "-" is standard output: the header, then the rows, each as it completes.
 class CsvLogFile
 {
 public:
     explicit CsvLogFile(const QString &path);
 
-    // A regular file, or nothing yet: a device or a FIFO would take the rows without keeping
+    // A regular file, nothing yet, or "-": a device or a FIFO would take the rows without keeping
     // them, or block the log.
     static bool isUsablePath(const QString &path);
 
@@ -65,6 +67,7 @@ private:
 
     QString m_path;
     QFile m_file;
+    bool m_standardOutput = false;
     // The file last opened, which the path should still lead to.
     std::optional<Identity> m_identity;
     // The file's size after the log last wrote to it: a smaller one was emptied under it.

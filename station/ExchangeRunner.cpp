@@ -3,11 +3,29 @@
 #include "link/SerialLinkFactory.h"
 
 #include <QEventLoop>
+#include <QTime>
 
 namespace {
 // Large enough for the display capture, the longest reply, to wait whole in the port.
 constexpr int InBufferBytes = 128 * 1024;
 } // namespace
+
+void ExchangeRunner::trace(char direction, QByteArrayView bytes, const QString &note)
+{
+    QString text = QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")) +
+                   QLatin1Char(' ') + QLatin1Char(direction);
+    if (!bytes.isEmpty()) {
+        QString shown;
+        shown.reserve(bytes.size());
+        for (const char byte : bytes)
+            shown += byte >= 0x20 && byte < 0x7f ? QLatin1Char(byte) : QLatin1Char('.');
+        text += QLatin1Char(' ') + QString::fromLatin1(bytes.toByteArray().toHex(' ')) +
+                QStringLiteral(" | ") + shown;
+    }
+    if (!note.isEmpty())
+        text += QLatin1Char(' ') + note;
+    m_options.trace(text);
+}
 
 QString LinkOptions::portLabel() const
 {
@@ -148,7 +166,19 @@ std::optional<QByteArray> ExchangeRunner::once(Kind kind, const QByteArray &fram
         m_lost = true;
         return std::nullopt;
     }
+    if (m_options.trace)
+        trace('>', frame);
     loop.exec();
+    if (m_options.trace) {
+        if (reply)
+            trace('<', *reply);
+        else if (!m_lost)
+            // What had come when the silence ended it: the part put together and what waits.
+            trace('<',
+                  (kind == Kind::Fixed ? QByteArray() : m_exchange->assembler().frame()) +
+                      m_port->peekInput(m_port->inBufferCount()),
+                  QStringLiteral("(no reply within %1 ms)").arg(m_timeoutMs));
+    }
     // The echo of the request is not the station's: an absent station behind an echoing
     // adapter is still absent.
     if (reply || m_exchange->heardSinceSend())

@@ -20,6 +20,8 @@ struct LinkOptions
     QString settings = QStringLiteral("115200,N,8,1");
     int timeoutMs = 1000;
     int retries = 2;
+    // Where every request and what came back for it go, a line each (--trace); none when empty.
+    std::function<void(const QString &line)> trace;
 
     // "COM3", or the device path as given.
     QString portLabel() const;
@@ -84,6 +86,10 @@ private:
                                   const Accept &accept, const Progress &progress);
     std::optional<QByteArray> once(Kind kind, const QByteArray &frame, int length, int echoes,
                                    const Progress &progress);
+
+    // One line of the trace: the time, `direction` (">" sent, "<" received), the bytes in
+    // hexadecimal and as text, and `note`.
+    void trace(char direction, QByteArrayView bytes, const QString &note = {});
 
     LinkOptions m_options;
     std::unique_ptr<SerialLink> m_port;

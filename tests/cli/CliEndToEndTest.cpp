@@ -55,8 +55,28 @@ private slots:
     void portHeldElsewhereIsRefused();
     void progressOnlyOnATerminal_data();
     void progressOnlyOnATerminal();
+    void dashIsStandardOutput_data();
+    void dashIsStandardOutput();
+    void backupFromStandardInput_data();
+    void backupFromStandardInput();
+    void refusesOptionsItDoesNotTake_data();
+    void refusesOptionsItDoesNotTake();
+    void helpOfEachCommand_data();
+    void helpOfEachCommand();
+    void withoutACommand_data();
+    void withoutACommand();
+    void settingsFileIsTheCommandLine_data();
+    void settingsFileIsTheCommandLine();
+    void settingsFileRefused_data();
+    void settingsFileRefused();
+    void traceShowsEachFrame_data();
+    void traceShowsEachFrame();
+    void completesFromTheTable_data();
+    void completesFromTheTable();
 
 private:
+    // "@name" stands for that file in the test's folder.
+    QStringList inFolder(const QStringList &words) const;
     bool startSimulator(const QStringList &arguments);
     QStringList link() const { return {QStringLiteral("--port"), m_sim->linkPath()}; }
 
@@ -73,6 +93,14 @@ bool CliEndToEndTest::startSimulator(const QStringList &arguments)
     m_log = m_folder->filePath(QStringLiteral("sim.log"));
     m_sim->setErrorFile(m_log);
     return m_sim->start();
+}
+
+QStringList CliEndToEndTest::inFolder(const QStringList &words) const
+{
+    QStringList placed;
+    for (const QString &word : words)
+        placed << (word.startsWith(QLatin1Char('@')) ? m_folder->filePath(word.mid(1)) : word);
+    return placed;
 }
 
 void CliEndToEndTest::cleanup()
@@ -243,6 +271,16 @@ void CliEndToEndTest::refusesBeforeTheLineOpens_data()
     QTest::newRow("interval without its unit")
         << QStringList{"log", "--interval", "500", "-o", "a.csv"}
         << "--interval 500: not a length of time such as 1s or 500ms";
+    // "-" where standard output could not hold what the command writes.
+    QTest::newRow("two captures to standard output")
+        << QStringList{"read", "rcs", "-", "--station", "1,2"}
+        << "read rcs -: standard output takes the capture of one station";
+    QTest::newRow("two backups to standard output")
+        << QStringList{"backup", "-o", "-", "--station", "1-2"}
+        << "backup -o -: standard output takes the backup of one station";
+    QTest::newRow("plot of a log on standard output")
+        << QStringList{"log", "-o", "-", "--plot", "a.png"}
+        << "--plot draws the log's file, and -o - writes none";
     QTest::newRow("scan's stations twice")
         << QStringList{"scan", "--station", "1-5", "--stations", "1-9"}
         << "--station and --stations are one option, given twice";
@@ -474,6 +512,570 @@ void CliEndToEndTest::progressOnlyOnATerminal()
     QCOMPARE(line.match(err).hasMatch(), bar);
     if (!bar)
         QVERIFY2(err.isEmpty(), qPrintable(err));
+}
+
+void CliEndToEndTest::dashIsStandardOutput_data()
+{
+    QTest::addColumn<QStringList>("toOutput");
+    QTest::addColumn<QStringList>("toFile");
+    QTest::addColumn<QString>("file");
+    // Lines the two runs may differ in: the backup's date and port, the log's times.
+    QTest::addColumn<QString>("differing");
+    // The run time on the display may tick between the two captures.
+    QTest::newRow("read rcs") << QStringList{"read", "rcs", "-"}
+                              << QStringList{"read", "rcs", "@screen.bmp"} << "screen.bmp"
+                              << "bitmap";
+    QTest::newRow("backup") << QStringList{"backup", "-o", "-", "--what", "rup,rtd"}
+                            << QStringList{"backup", "-o", "@b.csv", "--what", "rup,rtd"} << "b.csv"
+                            << "^meta,,,,(date|port),";
+    // The rows' times and values: the header and the rows' form are compared.
+    QTest::newRow("log") << QStringList{"log",   "-o",         "-",    "--duration",
+                                        "300ms", "--interval", "100ms"}
+                         << QStringList{"log",   "-o",         "@run.csv", "--duration",
+                                        "300ms", "--interval", "100ms"}
+                         << "run.csv"
+                         << "^\\d{4}-.*";
+    QTest::newRow("plot") << QStringList{"plot", "@run.csv", "-o", "-"}
+                          << QStringList{"plot", "@run.csv", "-o", "@run.svg"} << "run.svg"
+                          << "";
+}
+
+// What "-" writes to standard output is the file the same command writes, and nothing else.
+void CliEndToEndTest::dashIsStandardOutput()
+{
+    QFETCH(QStringList, toOutput);
+    QFETCH(QStringList, toFile);
+    QFETCH(QString, file);
+    QFETCH(QString, differing);
+    QVERIFY(startSimulator({}));
+    const bool plot = toOutput.first() == QLatin1String("plot");
+    if (plot) {
+        const CliResult log = CliProcess::run(
+            inFolder({"log", "-o", "@run.csv", "--duration", "300ms", "--interval", "100ms"}) +
+            link());
+        QVERIFY2(log.exitCode == 0, qPrintable(log.err));
+    } else {
+        toOutput += link() + QStringList{"-q"};
+        toFile += link() + QStringList{"-q"};
+    }
+    const CliResult streamed = CliProcess::run(inFolder(toOutput));
+    QVERIFY2(streamed.exitCode == 0, qPrintable(streamed.err));
+    const CliResult saved = CliProcess::run(inFolder(toFile));
+    QVERIFY2(saved.exitCode == 0, qPrintable(saved.err));
+    QFile written(m_folder->filePath(file));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QByteArray expected = written.readAll();
+    QByteArray got = streamed.outBytes;
+    QVERIFY(!got.isEmpty());
+    if (differing == QLatin1String("bitmap")) {
+        QCOMPARE(got.size(), expected.size());
+        QCOMPARE(got.first(54), expected.first(54));
+        qsizetype same = 0;
+        for (qsizetype i = 0; i < got.size(); ++i)
+            same += got[i] == expected[i];
+        QVERIFY2(same > got.size() * 9 / 10, qPrintable(QString::number(same)));
+    } else if (!differing.isEmpty()) {
+        const QRegularExpression drop(differing);
+        auto kept = [&drop](const QByteArray &bytes) {
+            QList<QByteArray> lines;
+            for (const QByteArray &line : bytes.split('\n'))
+                lines << (drop.match(QString::fromUtf8(line)).hasMatch()
+                              ? QByteArray::number(line.count(','))
+                              : line);
+            return lines;
+        };
+        QCOMPARE(kept(got), kept(expected));
+    } else {
+        QCOMPARE(got, expected);
+    }
+    QVERIFY(!QFileInfo::exists(QStringLiteral("-")));
+}
+
+void CliEndToEndTest::backupFromStandardInput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("diff, equal") << QStringList{"diff", "-", "@b.csv"} << QByteArray()
+                                 << QByteArray() << 0 << "";
+    QTest::newRow("diff, second") << QStringList{"diff", "@b.csv", "-"} << QByteArray()
+                                  << QByteArray() << 0 << "";
+    QTest::newRow("diff, a row twice")
+        << QStringList{"diff", "-", "@b.csv"} << QByteArray("rup,,,3,") << QByteArray("rup,,,2,")
+        << 1 << "vq742-cli: standard input: line 17: duplicate of line 16\n";
+    QTest::newRow("diff, cut short")
+        << QStringList{"diff", "-", "@b.csv"} << QByteArray("meta,,,,rows,") << QByteArray("*") << 1
+        << "vq742-cli: standard input: line ";
+    QTest::newRow("diff --live") << QStringList{"diff", "-", "--live"} << QByteArray()
+                                 << QByteArray() << 0 << "";
+    QTest::newRow("restore") << QStringList{"restore", "-"} << QByteArray() << QByteArray() << 0
+                             << "";
+    QTest::newRow("empty") << QStringList{"restore", "-"} << QByteArray("kind,") << QByteArray("*")
+                           << 1 << "vq742-cli: standard input: ";
+    QTest::newRow("diff - -") << QStringList{"diff", "-", "-"} << QByteArray() << QByteArray() << 1
+                              << "vq742-cli: diff - -: standard input holds one backup only\n";
+}
+
+// A backup on standard input is checked as a file is.
+void CliEndToEndTest::backupFromStandardInput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QVERIFY(startSimulator({}));
+    const QStringList quiet{"-q", "--format", "csv"};
+    const CliResult backup =
+        CliProcess::run(inFolder({"backup", "-o", "@b.csv", "--what", "rup,rtd"}) + quiet + link());
+    QVERIFY2(backup.exitCode == 0, qPrintable(backup.err));
+    QFile file(m_folder->filePath(QStringLiteral("b.csv")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray input = file.readAll();
+    // "*": the file cut where `from` begins.
+    if (!from.isEmpty()) {
+        const qsizetype at = input.indexOf(from);
+        QVERIFY(at >= 0);
+        if (to == "*")
+            input.truncate(at);
+        else
+            input.replace(at, from.size(), to);
+    }
+    const CliResult result = CliProcess::run(inFolder(arguments) + quiet + link(), 600000, input);
+    QCOMPARE(result.exitCode, exitCode);
+    if (exitCode == 0)
+        QVERIFY2(csvRows(result.out).isEmpty(), qPrintable(result.out));
+    else
+        QVERIFY2(result.err.startsWith(message), qPrintable(result.err));
+    QCOMPARE(result.err.count(QLatin1Char('\n')), exitCode == 0 ? 0 : 1);
+    QVERIFY(CliProcess::simulatorWrites(m_log).isEmpty());
+}
+
+void CliEndToEndTest::refusesOptionsItDoesNotTake_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    auto refused = [](const char *command, const char *option) {
+        return QStringLiteral("command %1 takes no option --%2 (see vq742-cli help %1)")
+            .arg(QLatin1String(command), QLatin1String(option));
+    };
+    QTest::newRow("ports --retries")
+        << QStringList{"ports", "--retries", "3"} << refused("ports", "retries");
+    QTest::newRow("ports --port") << QStringList{"ports", "--port", "COM2"}
+                                  << refused("ports", "port");
+    QTest::newRow("scan --output")
+        << QStringList{"scan", "--output", "x"} << refused("scan", "output");
+    QTest::newRow("scan -o") << QStringList{"scan", "-o", "x"} << refused("scan", "output");
+    QTest::newRow("before the command")
+        << QStringList{"--output", "x", "scan"} << refused("scan", "output");
+    QTest::newRow("write --quiet")
+        << QStringList{"write", "wup", "1", "2", "--quiet"} << refused("write", "quiet");
+    QTest::newRow("log --format") << QStringList{"log", "-o", "a.csv", "--format", "csv"}
+                                  << refused("log", "format");
+    QTest::newRow("plot --timeout") << QStringList{"plot", "a.csv", "-o", "a.png", "--timeout", "5"}
+                                    << refused("plot", "timeout");
+    QTest::newRow("backup --live")
+        << QStringList{"backup", "-o", "a.csv", "--live"} << refused("backup", "live");
+    QTest::newRow("help --port") << QStringList{"help", "read", "--port", "COM2"}
+                                 << refused("help", "port");
+    QTest::newRow("no command") << QStringList{"--port", "COM2"} << "option --port needs a command";
+    // "-" where a file must be one.
+    QTest::newRow("log --plot -") << QStringList{"log", "-o", "a.csv", "--plot", "-"}
+                                  << "option --plot takes a file, not - (standard input or output)";
+    QTest::newRow("--mqtt-cafile -")
+        << QStringList{"log", "-o", "a.csv", "--mqtt", "mqtts://h", "--mqtt-cafile", "-"}
+        << "option --mqtt-cafile takes a file, not - (standard input or output)";
+}
+
+// Refused whole before anything is opened: the port named here does not exist and the files
+// are not made.
+void CliEndToEndTest::refusesOptionsItDoesNotTake()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    // A command that took the option would run on, a log until stopped.
+    const CliResult result = CliProcess::run(arguments, 20000);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, QStringLiteral("vq742-cli: ") + message + u'\n');
+    QCOMPARE(result.out, QString());
+    QVERIFY(!QFileInfo::exists(QStringLiteral("a.csv")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("x")));
+}
+
+void CliEndToEndTest::helpOfEachCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("options");
+    const QStringList line{"--station", "--port",    "--settings",
+                           "--timeout", "--retries", "--trace"};
+    const QStringList every{"--help", "--version", "--config"};
+    QTest::newRow("ports") << "ports" << QStringList{"--format"} + every;
+    QTest::newRow("scan") << "scan"
+                          << QStringList{"--stations", "--scan-timeout"} + line +
+                                 QStringList{"--format", "--quiet"} + every;
+    QTest::newRow("read") << "read" << line + QStringList{"--format", "--quiet"} + every;
+    QTest::newRow("write") << "write" << line + QStringList{"--format"} + every;
+    QTest::newRow("backup") << "backup"
+                            << QStringList{"--output", "--what", "--patterns"} + line +
+                                   QStringList{"--format", "--quiet"} + every;
+    QTest::newRow("diff") << "diff"
+                          << QStringList{"--live"} + line + QStringList{"--format", "--quiet"} +
+                                 every;
+    QTest::newRow("restore") << "restore"
+                             << QStringList{"--apply"} + line + QStringList{"--format", "--quiet"} +
+                                    every;
+    QTest::newRow("log") << "log"
+                         << QStringList{"--interval",    "--duration",
+                                        "--output",      "--plot",
+                                        "--mqtt",        "--topic",
+                                        "--mqtt-user",   "--mqtt-password-file",
+                                        "--mqtt-cafile", "--mqtt-queue"} +
+                                line + QStringList{"--quiet"} + every;
+    QTest::newRow("plot") << "plot" << QStringList{"--output", "--size", "--station"} + every;
+    QTest::newRow("help") << "help" << every;
+}
+
+// "help CMD" and "CMD --help" are one text, within 80 columns, listing what the command takes
+// and nothing else.
+void CliEndToEndTest::helpOfEachCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, options);
+    const CliResult help = CliProcess::run({"help", command});
+    QCOMPARE(help.exitCode, 0);
+    const CliResult asked = CliProcess::run({command, "--help"});
+    QCOMPARE(asked.exitCode, 0);
+    QCOMPARE(asked.out, help.out);
+    QVERIFY(help.out.startsWith(QStringLiteral("Usage: vq742-cli ") + command));
+    for (const QString &line : help.out.split(u'\n'))
+        QVERIFY2(line.size() <= 80, qPrintable(line));
+    const QRegularExpression optionLine(QStringLiteral("^  (?:-., |    )(--[a-z-]+)"),
+                                        QRegularExpression::MultilineOption);
+    QStringList listed;
+    for (const QRegularExpressionMatch &match : optionLine.globalMatch(help.out))
+        listed << match.captured(1);
+    QCOMPARE(listed, options);
+}
+
+void CliEndToEndTest::withoutACommand_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("onOutput");
+    QTest::newRow("nothing") << QStringList{} << 1 << false;
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << true;
+    QTest::newRow("help") << QStringList{"help"} << 0 << true;
+}
+
+// Without a command, the short usage on standard error; asked for, the whole overview on
+// standard output. Both within 80 columns.
+void CliEndToEndTest::withoutACommand()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(bool, onOutput);
+    const CliResult result = CliProcess::run(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    const QString said = onOutput ? result.out : result.err;
+    QCOMPARE((onOutput ? result.err : result.out), QString());
+    QVERIFY2(said.startsWith(QStringLiteral("Usage: vq742-cli COMMAND")), qPrintable(said));
+    QCOMPARE(said.contains(QStringLiteral("Commands:\n")), onOutput);
+    for (const QString &line : said.split(u'\n'))
+        QVERIFY2(line.size() <= 80, qPrintable(line));
+}
+
+void CliEndToEndTest::settingsFileIsTheCommandLine_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QStringList>("withFile");
+    QTest::addColumn<QStringList>("commandLine");
+    QTest::addColumn<QString>("file");
+    // "LINK" is the simulator's port.
+    QTest::newRow("backup") << QByteArray("# chamber B\n[vq742-cli]\nport = LINK\n; the first\n"
+                                          "station = 1\n\nwhat = rup, rtd\noutput = @b2.csv\n"
+                                          "quiet = true\r\nformat=csv\n")
+                            << QStringList{"backup"}
+                            << QStringList{"backup", "--port", "LINK",     "--station",
+                                           "1",      "--what", "rup, rtd", "-o",
+                                           "@b.csv", "-q",     "--format", "csv"}
+                            << "b.csv";
+    QTest::newRow("read") << QByteArray("port = LINK\nformat = json\ntimeout = 500\n")
+                          << QStringList{"read", "rpd", "3"}
+                          << QStringList{"read",     "rpd",  "3",         "--port", "LINK",
+                                         "--format", "json", "--timeout", "500"}
+                          << "";
+    // The command line's own win, flags set false are not set.
+    QTest::newRow("command line wins")
+        << QByteArray("port = LINK\nstation = 7\nformat = text\nquiet = false\n")
+        << QStringList{"read", "rrp", "--station", "1", "--format", "csv"}
+        << QStringList{"read", "rrp", "--port", "LINK", "--format", "csv"} << "";
+}
+
+// A run from the settings file is the run of the same command line.
+void CliEndToEndTest::settingsFileIsTheCommandLine()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, withFile);
+    QFETCH(QStringList, commandLine);
+    QFETCH(QString, file);
+    QVERIFY(startSimulator({}));
+    settings.replace("LINK", m_sim->linkPath().toUtf8())
+        .replace("@", m_folder->path().toUtf8() + '/');
+    QFile ini(m_folder->filePath(QStringLiteral("vq742-cli.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(settings);
+    ini.close();
+    const CliResult fromFile = CliProcess::run(withFile + QStringList{"--config", ini.fileName()});
+    QVERIFY2(fromFile.exitCode == 0, qPrintable(fromFile.err));
+    commandLine.replaceInStrings(QStringLiteral("LINK"), m_sim->linkPath());
+    const CliResult typed = CliProcess::run(inFolder(commandLine));
+    QVERIFY2(typed.exitCode == 0, qPrintable(typed.err));
+    QCOMPARE(fromFile.err, typed.err);
+    if (file.isEmpty()) {
+        QVERIFY(!typed.out.isEmpty());
+        QCOMPARE(fromFile.out, typed.out);
+        return;
+    }
+    // The same backup but its date, in a file of the name the settings gave; the seconds it
+    // took left out.
+    const QRegularExpression seconds(QStringLiteral(",[0-9.]+\r\n"));
+    QCOMPARE(QString(fromFile.out).replace(seconds, QStringLiteral("\n")),
+             QString(typed.out)
+                 .replace(seconds, QStringLiteral("\n"))
+                 .replace(QStringLiteral("b.csv"), QStringLiteral("b2.csv")));
+    auto rows = [this](const char *name) {
+        QFile backup(m_folder->filePath(QLatin1String(name)));
+        QList<QByteArray> lines;
+        if (backup.open(QIODevice::ReadOnly))
+            lines = backup.readAll().split('\n');
+        lines.removeIf([](const QByteArray &line) { return line.startsWith("meta,,,,date,"); });
+        return lines;
+    };
+    QVERIFY(rows("b.csv").size() > 600);
+    QCOMPARE(rows("b2.csv"), rows("b.csv"));
+}
+
+void CliEndToEndTest::settingsFileRefused_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QStringList read{"read", "who"};
+    QTest::newRow("unknown key") << QByteArray("# x\nstatoin = 1\n") << read
+                                 << "INI:2: unknown key \"statoin\"";
+    QTest::newRow("key the command does not take")
+        << QByteArray("port = COM1\n") << QStringList{"ports"}
+        << "INI:1: command ports takes no option port";
+    QTest::newRow("another command's key") << QByteArray("\n\ninterval = 1s\n") << read
+                                           << "INI:3: command read takes no option interval";
+    QTest::newRow("value not a number")
+        << QByteArray("timeout = 1s\n") << read << "INI:1: timeout: \"1s\" is not a whole number";
+    QTest::newRow("bad station list") << QByteArray("[vq742-cli]\nstation = 1-x\n") << read
+                                      << "INI:2: station: \"x\" is not a whole number";
+    QTest::newRow("duration without unit")
+        << QByteArray("interval = 500\n") << QStringList{"log", "-o", "a.csv"}
+        << "INI:1: interval 500: not a length of time such as 1s or 500ms";
+    QTest::newRow("key twice") << QByteArray("station = 1\nformat = csv\nstation = 2\n") << read
+                               << "INI:3: station given twice (line 1)";
+    QTest::newRow("flag not true or false")
+        << QByteArray("quiet = yes\n") << read << "INI:1: quiet = yes: a flag is true or false";
+    QTest::newRow("no value") << QByteArray("station =\n") << read << "INI:1: station has no value";
+    QTest::newRow("not key = value")
+        << QByteArray("station 1\n") << read << "INI:1: \"station 1\" is not key = value";
+    QTest::newRow("another section") << QByteArray("[serial]\nport = COM2\n") << read
+                                     << "INI:1: section [serial]: the only section is [vq742-cli]";
+    QTest::newRow("a settings file in it")
+        << QByteArray("config = other.ini\n") << read << "INI:1: config is not a setting";
+    QTest::newRow("- for a file") << QByteArray("mqtt = mqtts://h\nmqtt-cafile = -\n")
+                                  << QStringList{"log", "-o", "a.csv"}
+                                  << "INI:2: mqtt-cafile takes a file, not -";
+    QTest::newRow("not UTF-8") << QByteArray("topic = \xff\n") << QStringList{"log", "-o", "a.csv"}
+                               << "INI: not UTF-8 text";
+    // The repeated option on the command line stays refused.
+    QTest::newRow("twice on the command line")
+        << QByteArray("station = 1\n")
+        << QStringList{"read", "who", "--format", "csv", "--format", "csv"}
+        << "option --format given twice";
+    QTest::newRow("folder") << QByteArray() << read << "FOLDER: not a regular file";
+    QTest::newRow("missing") << QByteArray() << read << "MISSING: no such file";
+}
+
+// One line, exit status 1, before the port opens: the port named does not exist.
+void CliEndToEndTest::settingsFileRefused()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("vq742-cli.ini"));
+    if (message.startsWith(QLatin1String("FOLDER")))
+        path = folder.path();
+    else if (message.startsWith(QLatin1String("MISSING")))
+        path = folder.filePath(QStringLiteral("none.ini"));
+    QFile ini(path);
+    if (!settings.isEmpty()) {
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(settings);
+        ini.close();
+    }
+    message.replace(QRegularExpression(QStringLiteral("^(INI|FOLDER|MISSING)")), path);
+    arguments << QStringLiteral("--config") << path;
+    if (arguments.first() != QLatin1String("ports"))
+        arguments << QStringLiteral("--port") << folder.filePath(QStringLiteral("COM9"));
+    const CliResult result = CliProcess::run(arguments, 20000);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, QStringLiteral("vq742-cli: ") + message + u'\n');
+    QVERIFY(!QFileInfo::exists(QStringLiteral("a.csv")));
+}
+
+void CliEndToEndTest::traceShowsEachFrame_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("cutShort");
+    QTest::newRow("read who") << QStringList{} << QStringList{"read", "who"} << 0;
+    // The part that came before the silence, and the request sent again.
+    QTest::newRow("cut reply retried")
+        << QStringList{"once RPD cut 10"}
+        << QStringList{"read", "rpd", "3", "1", "--timeout", "200"} << 1;
+    QTest::newRow("cut identification retried")
+        << QStringList{"once WHO cut 20"} << QStringList{"read", "rrp", "1", "--timeout", "200"}
+        << 1;
+}
+
+// --trace: one line for each frame sent and each received, as the simulator logged them, and
+// standard output as without it.
+void CliEndToEndTest::traceShowsEachFrame()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, cutShort);
+    QVERIFY(startSimulator({}));
+    QVERIFY(m_sim->setFaults(faults));
+    const CliResult traced = CliProcess::run(arguments + link() + QStringList{"--trace"});
+    QVERIFY2(traced.exitCode == 0, qPrintable(traced.err));
+    // The simulator's frames, each "> hex" or "< hex", in the order of its log.
+    QStringList expected;
+    QFile log(m_log);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QRegularExpression logged(QStringLiteral("^vq742-sim: (RX|TX) \\d+ bytes: (.*)$"));
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        const QRegularExpressionMatch match = logged.match(QString::fromLatin1(line));
+        if (match.hasMatch())
+            expected << (match.captured(1) == QLatin1String("RX") ? QStringLiteral("> ")
+                                                                  : QStringLiteral("< ")) +
+                            match.captured(2).toLower();
+    }
+    const QRegularExpression traceLine(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} ([<>] [0-9a-f ]+) \\| ([ -~]+?)"
+                       "( \\(no reply within 200 ms\\))?$"));
+    QStringList frames;
+    int cut = 0;
+    for (const QString &line : traced.err.split(u'\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = traceLine.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        const QByteArray bytes = QByteArray::fromHex(match.captured(1).mid(2).toLatin1());
+        QCOMPARE(match.captured(2).size(), bytes.size());
+        frames << match.captured(1);
+        cut += match.hasCaptured(3);
+    }
+    QCOMPARE(frames, expected);
+    QCOMPARE(cut, cutShort);
+    QVERIFY(m_sim->clearFaults());
+    const CliResult plain = CliProcess::run(arguments + link());
+    QCOMPARE(traced.out, plain.out);
+}
+
+void CliEndToEndTest::completesFromTheTable_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("firstWords");
+    const QStringList commands{"ports", "scan",    "read", "write", "backup",
+                               "diff",  "restore", "log",  "plot",  "help"};
+    for (const QString &command : commands)
+        QTest::newRow(qPrintable(command))
+            << command
+            << (command == QLatin1String("read")
+                    ? QStringList{"who", "rcv", "rrp", "rup", "rpd", "rsd", "rtd", "rcs"}
+                : command == QLatin1String("write") ? QStringList{"wrp", "wup", "wpd", "wsd", "wtd"}
+                : command == QLatin1String("help")  ? commands
+                                                    : QStringList{});
+}
+
+// The script "vq742-cli completion bash" writes, sourced by bash: each option the command's
+// help lists completes from its beginning, a file option's value is a file, the first
+// argument is one of the command's words, and the commands complete.
+void CliEndToEndTest::completesFromTheTable()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, firstWords);
+    const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+    if (bash.isEmpty())
+        QSKIP("bash is not installed");
+    const CliResult script = CliProcess::run({"completion", "bash"});
+    QCOMPARE(script.exitCode, 0);
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("vq742-cli.bash")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(script.outBytes);
+    file.close();
+    QFile sample(folder.filePath(QStringLiteral("sample.csv")));
+    QVERIFY(sample.open(QIODevice::WriteOnly));
+    sample.close();
+
+    const CliResult help = CliProcess::run({"help", command});
+    QCOMPARE(help.exitCode, 0);
+    // Each case: the words before the one completed, that word, and what must be offered.
+    struct Case
+    {
+        QString words;
+        QString word;
+        QStringList offered;
+    };
+    QList<Case> cases;
+    const QRegularExpression optionLine(
+        QStringLiteral("^  (?:(-.), |    )(--[a-z-]+)(?: ([A-Za-z.|]+))?"),
+        QRegularExpression::MultilineOption);
+    for (const QRegularExpressionMatch &match : optionLine.globalMatch(help.out)) {
+        const QString name = match.captured(2);
+        cases.append({command, name.left(4), {name}});
+        if (match.hasCaptured(1))
+            cases.append({command, match.captured(1), {match.captured(1)}});
+        if (match.captured(3).contains(QLatin1String("FILE")))
+            cases.append({command + u' ' + name, QString(), {QStringLiteral("sample.csv")}});
+    }
+    QVERIFY(cases.size() >= 3);
+    if (!firstWords.isEmpty())
+        cases.append({command, QString(), firstWords});
+    cases.append({QString(), command.left(2), {command}});
+    QString calls = QStringLiteral("source vq742-cli.bash\n");
+    for (const Case &one : cases)
+        calls += QStringLiteral("COMP_WORDS=(vq742-cli %1 '%2'); COMP_CWORD=$((${#COMP_WORDS[@]} - "
+                                "1)); _vq742_cli; echo \"${COMPREPLY[*]}\"\n")
+                     .arg(one.words, one.word);
+    QProcess shell;
+    ChildProcess::diesWithTest(shell);
+    shell.setWorkingDirectory(folder.path());
+    shell.start(bash, {"--norc", "-c", calls});
+    QVERIFY(shell.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardError()), QString());
+    // One line for each case, empty when nothing was offered.
+    QStringList replies = QString::fromUtf8(shell.readAllStandardOutput()).split(u'\n');
+    if (!replies.isEmpty() && replies.last().isEmpty())
+        replies.removeLast();
+    QCOMPARE(replies.size(), cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QStringList offered = replies[i].split(u' ');
+        for (const QString &word : cases[i].offered)
+            QVERIFY2(
+                offered.contains(word),
+                qPrintable(
+                    QStringLiteral("%1 %2: %3").arg(cases[i].words, cases[i].word, replies[i])));
+        if (cases[i].word.isEmpty() && !cases[i].words.contains(u' '))
+            QCOMPARE(offered, cases[i].offered);
+    }
 }
 
 QTEST_GUILESS_MAIN(CliEndToEndTest)

@@ -14,7 +14,7 @@ QString CliProcess::executablePath()
     return QStringLiteral(VQ742_CLI_PATH);
 }
 
-CliResult CliProcess::run(const QStringList &arguments, int timeoutMs)
+CliResult CliProcess::run(const QStringList &arguments, int timeoutMs, const QByteArray &input)
 {
     QProcess process;
     ChildProcess::diesWithTest(process);
@@ -22,12 +22,16 @@ CliResult CliProcess::run(const QStringList &arguments, int timeoutMs)
     CliResult result;
     if (!process.waitForStarted(10000))
         return result;
+    // Ended, so that a program reading it is not left waiting.
+    process.write(input);
+    process.closeWriteChannel();
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished(5000);
         return result;
     }
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.outBytes = process.readAllStandardOutput();
+    result.out = QString::fromUtf8(result.outBytes);
     result.err = QString::fromUtf8(process.readAllStandardError());
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return result;

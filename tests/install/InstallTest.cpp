@@ -136,6 +136,7 @@ void InstallTest::installsTheDebianLayout()
                          QStringLiteral("lib/systemd/system/vq742-log@.service"),
                          QStringLiteral("etc/vq742/log/example.conf"),
                          QStringLiteral("etc/logrotate.d/vq742-cli"),
+                         QStringLiteral("share/bash-completion/completions/vq742-cli"),
                          QStringLiteral("share/applications/vq742.desktop"),
                          QStringLiteral("share/icons/hicolor/scalable/apps/vq742.svg"),
                          QStringLiteral("share/metainfo/org.example.vq742.metainfo.xml"),
