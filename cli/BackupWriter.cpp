@@ -5,7 +5,6 @@
 
 #include <QIODevice>
 
-#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -126,8 +125,9 @@ const QByteArray &BackupWriter::nameField(RegisterKind kind, int registerNumber)
     return *field;
 }
 
-// The engineering value as engineeringText() gives it, "." as decimal mark and no sign on a
-// value that rounds to zero, made without a QString.
+// The engineering value as engineeringText() gives it, "." as decimal mark, made without a
+// QString. Both round the double exactly, and no conversion's shift and decimals leave a value
+// that rounds to a signed zero (tst_cli_backupfile compares every raw word of every conversion).
 void BackupWriter::appendValue(RegisterKind kind, int registerNumber, quint16 raw)
 {
     std::vector<std::optional<RegisterConversion>> &conversions = m_conversions[std::size_t(kind)];
@@ -145,10 +145,7 @@ void BackupWriter::appendValue(RegisterKind kind, int registerNumber, quint16 ra
     const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
                                    conversion->decimals)
                          .ptr;
-    char *begin = text;
-    if (*begin == '-' && std::all_of(begin + 1, end, [](char c) { return c == '0' || c == '.'; }))
-        ++begin;
-    m_buffer.append(begin, end - begin);
+    m_buffer.append(text, end - text);
 }
 
 bool BackupWriter::writeRow(const BackupRow &row)

@@ -404,8 +404,8 @@ void BackupFileTest::valuesAreWrittenAsTheirConversionShowsThem_data()
 }
 
 // Every word's value cell, for every conversion the firmware's registers have and every raw
-// word, is the text engineeringText() gives: the same decimals, rounding, and no sign on a
-// value that rounds to zero.
+// word, is the text engineeringText() gives: the same decimals, the same rounding, and never a
+// signed zero.
 void BackupFileTest::valuesAreWrittenAsTheirConversionShowsThem()
 {
     QFETCH(double, firmware);

@@ -55,7 +55,7 @@ CliResult CliProcess::runMeasured(const QStringList &arguments, qint64 *peakKiB,
     QFile file(report);
     if (file.open(QIODevice::ReadOnly)) {
         bool ok = false;
-        const qint64 kib = file.readAll().trimmed().toLongLong(&ok);
+        const qint64 kib = file.readAll().split(' ').value(0).toLongLong(&ok);
         if (ok)
             *peakKiB = kib;
     }

@@ -1,6 +1,8 @@
-// Runs a program and writes its peak resident memory in KiB to a file once it ends, for a test
-// that bounds what one vq742-cli run holds: the test's QProcess reaps its own children, so the
-// child's resource use is taken here, by the one that waits for it.
+// Runs a program and writes its peak resident memory in KiB and its processor time in seconds
+// to a file once it ends, for a test or benchmark that bounds what one vq742-cli run holds: a
+// QProcess reaps its own children, and a child started straight from a large process counts
+// that process's memory as its own until it executes, so the child is started here, from a
+// small process, and its resource use is taken by the one that waits for it.
 // Usage: vq742-peak-memory REPORT PROGRAM [ARGUMENT]...; the exit status is the program's.
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -39,7 +41,9 @@ int main(int argc, char **argv)
     std::FILE *report = std::fopen(argv[1], "w");
     if (!report)
         return 2;
-    std::fprintf(report, "%ld\n", usage.ru_maxrss);
+    std::fprintf(report, "%ld %.6f\n", usage.ru_maxrss,
+                 double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6);
     std::fclose(report);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
