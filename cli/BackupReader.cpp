@@ -12,8 +12,6 @@
 #include <limits>
 
 namespace {
-using namespace BackupLayout;
-
 // A spreadsheet's "CSV UTF-8" begins with a byte-order mark.
 constexpr QByteArrayView ByteOrderMark("\xEF\xBB\xBF");
 
@@ -92,10 +90,10 @@ bool BackupReader::readHeader(BackupFile::Error *error)
         *error = {m_csv.errorLine(), m_csv.errorReason()};
         return false;
     }
-    if (first == CsvReader::Result::End || m_record.fields.join(',') != HeadingRow) {
+    if (first == CsvReader::Result::End || m_record.fields.join(',') != BackupLayout::HeadingRow) {
         *error = {first == CsvReader::Result::End ? 1 : m_record.line,
                   QStringLiteral("not a vq742-cli backup: the first line must be ") +
-                      QLatin1String(HeadingRow)};
+                      QLatin1String(BackupLayout::HeadingRow)};
         return false;
     }
     // The header rows, up to the first row of another kind, which nextBlock() takes.
@@ -106,7 +104,8 @@ bool BackupReader::readHeader(BackupFile::Error *error)
         // A file of header rows alone is judged whole by nextBlock().
         if (result == CsvReader::Result::End)
             return true;
-        if (m_record.fields.value(0) != Meta || m_record.fields.value(4) == ClosingName) {
+        if (m_record.fields.value(0) != BackupLayout::Meta ||
+            m_record.fields.value(4) == BackupLayout::ClosingName) {
             m_recordPending = true;
             return true;
         }
@@ -130,7 +129,7 @@ bool BackupReader::takeMeta(QString *reason)
         *reason = QStringLiteral("a header row has only a name and a value");
         return false;
     }
-    if (name == QLatin1String(ClosingName)) {
+    if (name == QLatin1String(BackupLayout::ClosingName)) {
         const std::optional<int> count = digitsIn(fields[6], 0, std::numeric_limits<int>::max());
         if (!count) {
             *reason = QStringLiteral("closing row: \"%1\" is not a count of rows").arg(value);
@@ -150,8 +149,8 @@ bool BackupReader::takeMeta(QString *reason)
         *reason = QStringLiteral("header row \"%1\" after the registers").arg(name);
         return false;
     }
-    const MetaName *meta = nullptr;
-    for (const MetaName &candidate : MetaNames) {
+    const BackupLayout::MetaName *meta = nullptr;
+    for (const BackupLayout::MetaName &candidate : BackupLayout::MetaNames) {
         if (name == QLatin1String(candidate.name))
             meta = &candidate;
     }
@@ -165,29 +164,29 @@ bool BackupReader::takeMeta(QString *reason)
     }
     m_metaSeen.insert(name, 1);
     BackupHeader &header = m_header;
-    const QString text = isTextMeta(meta->key) ? fromSpreadsheetText(value) : value;
+    const QString text = BackupLayout::isTextMeta(meta->key) ? fromSpreadsheetText(value) : value;
     switch (meta->key) {
-    case MetaKey::Format:
-        if (value != QLatin1String(ClosedFormat)) {
+    case BackupLayout::MetaKey::Format:
+        if (value != QLatin1String(BackupLayout::ClosedFormat)) {
             *reason = QStringLiteral("format \"%1\" is not one this program reads (%2)")
-                          .arg(value, QLatin1String(ClosedFormat));
+                          .arg(value, QLatin1String(BackupLayout::ClosedFormat));
             return false;
         }
         m_closedFormat = true;
         return true;
-    case MetaKey::Program:
+    case BackupLayout::MetaKey::Program:
         header.program = text;
         return true;
-    case MetaKey::Date:
+    case BackupLayout::MetaKey::Date:
         header.date = text;
         return true;
-    case MetaKey::Port:
+    case BackupLayout::MetaKey::Port:
         header.port = text;
         return true;
-    case MetaKey::Settings:
+    case BackupLayout::MetaKey::Settings:
         header.settings = text;
         return true;
-    case MetaKey::Station:
+    case BackupLayout::MetaKey::Station:
         if (value.isEmpty())
             return true;
         if (const std::optional<int> station = digitsIn(fields[6], 1, 999)) {
@@ -196,10 +195,10 @@ bool BackupReader::takeMeta(QString *reason)
         }
         *reason = QStringLiteral("station \"%1\" is not 1 to 999").arg(value);
         return false;
-    case MetaKey::Identification:
+    case BackupLayout::MetaKey::Identification:
         header.identification = text;
         return true;
-    case MetaKey::Firmware: {
+    case BackupLayout::MetaKey::Firmware: {
         static const QRegularExpression form(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3})?$"));
         if (!value.isEmpty() && !form.match(value).hasMatch()) {
             *reason = QStringLiteral("firmware \"%1\" is not a version such as 2.20").arg(value);
@@ -389,11 +388,13 @@ bool BackupReader::take(FileBlock *block, bool *complete, QString *reason)
         *reason = QStringLiteral("a row after the closing row of line %1").arg(m_closingLine);
         return false;
     }
-    if (fields.size() != FieldCount) {
-        *reason = QStringLiteral("%1 fields; a row has %2").arg(fields.size()).arg(FieldCount);
+    if (fields.size() != BackupLayout::FieldCount) {
+        *reason = QStringLiteral("%1 fields; a row has %2")
+                      .arg(fields.size())
+                      .arg(BackupLayout::FieldCount);
         return false;
     }
-    if (fields[0] == Meta)
+    if (fields[0] == BackupLayout::Meta)
         return takeMeta(reason);
     const std::optional<RegisterKind> kind = kindFromName(QString::fromUtf8(fields[0]));
     if (!kind) {
@@ -408,7 +409,7 @@ bool BackupReader::finish(BackupFile::Error *error)
     if (!m_closingLine && m_closedFormat) {
         *error = {m_csv.line(), QStringLiteral("the file ends before its closing row \"%1\": it "
                                                "was cut short")
-                                    .arg(QLatin1String(ClosingName))};
+                                    .arg(QLatin1String(BackupLayout::ClosingName))};
         return false;
     }
     if (!m_firmwareKnown) {
@@ -417,9 +418,9 @@ bool BackupReader::finish(BackupFile::Error *error)
     }
     const FirmwareLimits limits = m_header.limits();
     for (const auto &[key, count] : std::as_const(m_counts)) {
-        if (count != limitOf(key, limits)) {
+        if (count != BackupLayout::limitOf(key, limits)) {
             const char *name = "";
-            for (const MetaName &meta : MetaNames) {
+            for (const BackupLayout::MetaName &meta : BackupLayout::MetaNames) {
                 if (meta.key == key)
                     name = meta.name;
             }
@@ -427,7 +428,7 @@ bool BackupReader::finish(BackupFile::Error *error)
                              .arg(QLatin1String(name))
                              .arg(count)
                              .arg(m_header.firmwareText)
-                             .arg(limitOf(key, limits))};
+                             .arg(BackupLayout::limitOf(key, limits))};
             return false;
         }
     }
