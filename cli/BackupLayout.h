@@ -16,6 +16,10 @@ inline constexpr char ClosedFormat[] = "2";
 // The closing row's name: "meta,,,,rows,,N", N the register rows above it.
 inline constexpr char ClosingName[] = "rows";
 
+// A header row's value is at most this long (an identification text is some 40 bytes), so that
+// any header a file may hold is written again within a row's bound (CsvReader::MaxRecordBytes).
+inline constexpr qsizetype MaxMetaValueBytes = 1024;
+
 // The header rows, in the order they are written.
 enum class MetaKey {
     Format,

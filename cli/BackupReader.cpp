@@ -129,6 +129,12 @@ bool BackupReader::takeMeta(QString *reason)
         *reason = QStringLiteral("a header row has only a name and a value");
         return false;
     }
+    if (fields[6].size() > BackupLayout::MaxMetaValueBytes) {
+        *reason = QStringLiteral("a header value of %1 bytes; one holds at most %2")
+                      .arg(fields[6].size())
+                      .arg(BackupLayout::MaxMetaValueBytes);
+        return false;
+    }
     if (name == QLatin1String(BackupLayout::ClosingName)) {
         const std::optional<int> count = digitsIn(fields[6], 0, std::numeric_limits<int>::max());
         if (!count) {

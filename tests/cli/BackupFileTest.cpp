@@ -258,6 +258,10 @@ void BackupFileTest::refusesBadLines_data()
     QTest::newRow("a long quoted field over many lines")
         << head + "rup,,,1,\"" + QByteArray(70000, '\n') + "\",1,\r\n"
         << 3 << tooLong;
+    // Any header a file holds is written again within that bound.
+    QTest::newRow("a long header value")
+        << head + "meta,,,,identification,, " + QByteArray(1024, 'x') + "\r\n"
+        << 3 << "a header value of 1025 bytes; one holds at most 1024";
     QTest::newRow("the longest row taken")
         << head + "rup,,,1," + QByteArray(65525, 'x') + ",1,\r\nrup,,,2,,x,\r\n"
         << 4 << "raw value \"x\" is not a 16-bit number";
