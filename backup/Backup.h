@@ -49,8 +49,8 @@ struct Backup
 {
     BackupHeader header;
     QList<BackupRow> rows;
-
-    // The rows of a block as read, appended in order.
-    void appendBlock(const RegisterBlock &block, const QList<quint16> &words,
-                     const QList<TextField> &texts);
 };
+
+// The rows of a block as read, in order.
+QList<BackupRow> blockRows(const RegisterBlock &block, const QList<quint16> &words,
+                           const QList<TextField> &texts);

@@ -2,26 +2,25 @@
 
 #include "backup/BlockTable.h"
 
-QList<RowDifference> backupDifferences(const Backup &a, const Backup &b)
+void appendDifferences(const QList<BackupRow> &a, const QList<BackupRow> &b,
+                       QList<RowDifference> *differences)
 {
-    QList<RowDifference> differences;
     qsizetype i = 0;
     qsizetype j = 0;
-    while (i < a.rows.size() || j < b.rows.size()) {
-        if (j >= b.rows.size() || (i < a.rows.size() && a.rows[i].key < b.rows[j].key)) {
-            differences.append({a.rows[i].key, a.rows[i], std::nullopt});
+    while (i < a.size() || j < b.size()) {
+        if (j >= b.size() || (i < a.size() && a[i].key < b[j].key)) {
+            differences->append({a[i].key, a[i], std::nullopt});
             ++i;
-        } else if (i >= a.rows.size() || b.rows[j].key < a.rows[i].key) {
-            differences.append({b.rows[j].key, std::nullopt, b.rows[j]});
+        } else if (i >= a.size() || b[j].key < a[i].key) {
+            differences->append({b[j].key, std::nullopt, b[j]});
             ++j;
         } else {
-            if (a.rows[i] != b.rows[j])
-                differences.append({a.rows[i].key, a.rows[i], b.rows[j]});
+            if (a[i] != b[j])
+                differences->append({a[i].key, a[i], b[j]});
             ++i;
             ++j;
         }
     }
-    return differences;
 }
 
 QString keyText(const RegisterKey &key)

@@ -15,8 +15,9 @@ struct RowDifference
     std::optional<BackupRow> b;
 };
 
-// Both backups' rows in key order.
-QList<RowDifference> backupDifferences(const Backup &a, const Backup &b);
+// The differences between two lists of rows in key order, appended in key order.
+void appendDifferences(const QList<BackupRow> &a, const QList<BackupRow> &b,
+                       QList<RowDifference> *differences);
 
 // Each difference with its name, both raw values and both engineering values (texts: both
 // texts and both byte strings), each side read with its own firmware's conversions.

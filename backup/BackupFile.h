@@ -8,9 +8,12 @@
 
 #include <optional>
 
+class QFile;
+
 // The backup file: UTF-8 CSV (RFC 4180) that opens in a spreadsheet and diffs well. A heading
-// row, header rows ("meta" with a name and a value), one row per register in key order, and a
-// closing row that counts the register rows, so that a file cut short is told from a whole one:
+// row, header rows ("meta" with a name and a value), one row per register in key order (each
+// block's rows together, blocks in the order a backup reads them), and a closing row that counts
+// the register rows, so that a file cut short is told from a whole one:
 //
 //     kind,pattern,segment,register,name,raw,value
 //     meta,,,,format,,2
@@ -36,18 +39,19 @@ public:
         QString reason;
     };
 
+    // The whole text in memory, written or read as BackupWriter and BackupReader do a piece at
+    // a time. parse() checks the text whole: any bad line gives its number, and no backup. A file
+    // without its closing row is refused as cut short, unless it has no format row either:
+    // written before backups were closed, it is taken as it stands, and `warning` says that a
+    // cut could not be seen. `warning` is left empty otherwise.
     static QByteArray format(const Backup &backup);
-    // The whole text checked: any bad line gives its number, and no backup. A file without its
-    // closing row is refused as cut short, unless it has no format row either: written before
-    // backups were closed, it is taken as it stands, and `warning` says that a cut could not be
-    // seen. `warning` is left empty otherwise.
     static std::optional<Backup> parse(QByteArrayView text, Error *error, QString *warning);
 
-    // Written to a temporary file beside `path` and renamed over it once complete, so an
-    // interrupted or failed save never leaves a file that looks whole.
-    static bool save(const QString &path, const Backup &backup, QString *error);
-    // "-" reads standard input to its end.
-    static std::optional<Backup> load(const QString &path, Error *error, QString *warning);
+    // A backup file opened for reading, once it is seen to be a regular file of at most
+    // MaxFileBytes.
+    static bool open(QFile *file, Error *error);
     // "FILE: line 5: reason", or "FILE: reason" for the file as a whole; "-" is standard input.
     static QString errorText(const QString &path, const Error &error);
+    // The path as messages name it.
+    static QString displayName(const QString &path);
 };

@@ -1,9 +1,39 @@
 #include "backup/CsvReader.h"
 
-bool CsvReader::atLineEnd() const
+#include <QIODevice>
+
+namespace {
+// What one read from a device asks for.
+constexpr qsizetype ReadBytes = 256 * 1024;
+// A line end after a record of the largest size.
+constexpr qsizetype Lookahead = CsvReader::MaxRecordBytes + 2;
+} // namespace
+
+bool CsvReader::atLineEnd(qsizetype at) const
 {
-    return m_text[m_at] == '\n' ||
-           (m_text[m_at] == '\r' && m_at + 1 < m_text.size() && m_text[m_at + 1] == '\n');
+    return m_text[at] == '\n' ||
+           (m_text[at] == '\r' && at + 1 < m_text.size() && m_text[at + 1] == '\n');
+}
+
+bool CsvReader::fill()
+{
+    if (!m_device || m_deviceEnded || m_text.size() - m_at >= Lookahead)
+        return true;
+    m_buffer.remove(0, m_at);
+    m_at = 0;
+    while (!m_deviceEnded && m_buffer.size() < Lookahead) {
+        const qsizetype had = m_buffer.size();
+        m_buffer.resize(had + ReadBytes);
+        const qint64 got = m_device->read(m_buffer.data() + had, ReadBytes);
+        m_buffer.resize(had + qMax<qint64>(got, 0));
+        if (got < 0) {
+            m_text = m_buffer;
+            return false;
+        }
+        m_deviceEnded = got == 0;
+    }
+    m_text = m_buffer;
+    return true;
 }
 
 CsvReader::Result CsvReader::fail(int line, const QString &reason)
@@ -15,16 +45,28 @@ CsvReader::Result CsvReader::fail(int line, const QString &reason)
 
 CsvReader::Result CsvReader::next(CsvRecord *record)
 {
-    const qsizetype n = m_text.size();
     // Empty lines.
-    while (m_at < n && atLineEnd()) {
+    for (;;) {
+        if (!fill())
+            return fail(m_line, m_device->errorString());
+        if (m_at >= m_text.size() || !atLineEnd(m_at))
+            break;
         m_at += m_text[m_at] == '\r' ? 2 : 1;
         ++m_line;
     }
-    if (m_at >= n)
+    if (m_at >= m_text.size())
         return Result::End;
     record->line = m_line;
     record->fields.clear();
+    // Read no further than a record of the largest size and its line end: a longer one is
+    // refused there, and memory stays bounded whatever the rest of the line holds.
+    const qsizetype start = m_at;
+    const qsizetype n = qMin(m_text.size(), start + Lookahead);
+    const auto tooLong = [&] {
+        return fail(record->line, QStringLiteral("a row of more than %1 bytes; a backup's rows "
+                                                 "are far shorter")
+                                      .arg(MaxRecordBytes));
+    };
     for (;;) {
         QByteArray field;
         if (m_at < n && m_text[m_at] == '"') {
@@ -32,7 +74,9 @@ CsvReader::Result CsvReader::next(CsvRecord *record)
             ++m_at;
             for (;;) {
                 if (m_at >= n)
-                    return fail(opened, QStringLiteral("a quoted field is never closed"));
+                    return m_at - start > MaxRecordBytes
+                               ? tooLong()
+                               : fail(opened, QStringLiteral("a quoted field is never closed"));
                 const char c = m_text[m_at];
                 if (c == '"') {
                     if (m_at + 1 < n && m_text[m_at + 1] == '"') {
@@ -48,14 +92,16 @@ CsvReader::Result CsvReader::next(CsvRecord *record)
                 field.append(c);
                 ++m_at;
             }
-            if (m_at < n && m_text[m_at] != ',' && !atLineEnd())
+            if (m_at < n && m_text[m_at] != ',' && !atLineEnd(m_at))
                 return fail(m_line, QStringLiteral("text after a closing quote"));
         } else {
-            const qsizetype start = m_at;
-            while (m_at < n && m_text[m_at] != ',' && !atLineEnd())
+            const qsizetype fieldStart = m_at;
+            while (m_at < n && m_text[m_at] != ',' && !atLineEnd(m_at))
                 ++m_at;
-            field = m_text.sliced(start, m_at - start).toByteArray();
+            field = m_text.sliced(fieldStart, m_at - fieldStart).toByteArray();
         }
+        if (m_at - start > MaxRecordBytes)
+            return tooLong();
         record->fields << field;
         if (m_at < n && m_text[m_at] == ',') {
             ++m_at;
@@ -63,7 +109,7 @@ CsvReader::Result CsvReader::next(CsvRecord *record)
         }
         break;
     }
-    if (m_at < n) {
+    if (m_at < m_text.size()) {
         m_at += m_text[m_at] == '\r' ? 2 : 1;
         ++m_line;
     }

@@ -1,15 +1,17 @@
-#include "backup/BackupFile.h"
+#include "backup/BackupWriter.h"
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
 #include "cli/LiveRead.h"
+#include "cli/ProgressBar.h"
 #include "cli/StationLoop.h"
 #include "station/NumberList.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -103,31 +105,56 @@ int runBackup(const CommandLine &line)
         QElapsedTimer clock;
         clock.start();
         const qint64 requestsBefore = client.runner().requestCount() - 1; // with its WHO
-        RegisterBlock failed{RegisterKind::Rrp};
-        const std::optional<Backup> backup = readLive(
-            client, id, backupBlocks(*kinds, patterns, limits), progressShown(line), &failed);
-        if (!backup)
-            return stationFailure(client, ExitCode::LineFault,
-                                  QStringLiteral("backup: %1: %2; no file written")
-                                      .arg(blockText(failed), client.runner().errorText()));
         const QString path =
             folder ? QDir(output).filePath(QStringLiteral("station-%1.csv")
                                                .arg(client.station(), 3, 10, QLatin1Char('0')))
                    : output;
-        if (toOutput) {
-            Console::outBytes(BackupFile::format(*backup));
-            return ExitCode::Done;
-        }
-        QString why;
+        // Each block written as it arrives, to a temporary file beside `path` that replaces it
+        // only once complete: an interrupted or failed backup never leaves a file that looks
+        // whole. Unbuffered, so that the writer's buffer is the only one and a full disk is
+        // seen at the write that meets it.
+        QSaveFile saved(path);
+        QFile output;
+        QFileDevice &file = toOutput ? static_cast<QFileDevice &>(output) : saved;
+        const bool opened = toOutput
+                                ? output.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)
+                                : saved.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        if (!opened)
+            return Console::fail(ExitCode::BadInput,
+                                 QStringLiteral("%1: %2").arg(path, file.errorString()));
+        BackupWriter writer(&file, liveHeader(client, id));
+        const auto saveFailed = [&] {
+            return Console::fail(
+                ExitCode::BadInput,
+                saveFailure(path, QStringLiteral("%1: %2").arg(path, file.errorString())));
+        };
+        // Cleared before each write, so that the reason found after one is its own.
         errno = 0;
-        if (!BackupFile::save(path, *backup, &why))
-            return Console::fail(ExitCode::BadInput, saveFailure(path, why));
-        table.addRow({QString::number(client.station()), path, QString::number(backup->rows.size()),
+        if (!writer.writeHeader())
+            return saveFailed();
+        const QList<RegisterBlock> blocks = backupBlocks(*kinds, patterns, limits);
+        ProgressBar bar(QStringLiteral("station %1").arg(client.station()), blocks.size(),
+                        progressShown(line));
+        for (const RegisterBlock &block : blocks) {
+            const std::optional<BlockValues> values = client.readBlock(block);
+            if (!values)
+                return stationFailure(client, ExitCode::LineFault,
+                                      QStringLiteral("backup: %1: %2; no file written")
+                                          .arg(blockText(block), client.runner().errorText()));
+            errno = 0;
+            if (!writer.writeBlock(block, values->words, values->texts))
+                return saveFailed();
+            bar.advance();
+        }
+        errno = 0;
+        if (!writer.finish() || (!toOutput && !saved.commit()))
+            return saveFailed();
+        table.addRow({QString::number(client.station()), path, QString::number(writer.rowCount()),
                       QString::number(client.runner().requestCount() - requestsBefore),
                       QString::number(clock.elapsed() / 1000.0, 'f', 2)});
         return ExitCode::Done;
     });
-    if (!table.isEmpty())
+    if (!table.isEmpty() && !toOutput)
         Console::out(table.render(*format));
     return status;
 }

@@ -1,6 +1,5 @@
 #include "cli/LiveRead.h"
 
-#include "cli/ProgressBar.h"
 #include "link/BuildInfo.h"
 
 #include <QDateTime>
@@ -15,22 +14,9 @@ QString blockText(const RegisterBlock &block)
     return text;
 }
 
-QList<RegisterBlock> blocksOf(const Backup &backup)
+BackupHeader liveHeader(StationClient &client, const Identification &id)
 {
-    QList<RegisterBlock> blocks;
-    for (const BackupRow &row : backup.rows) {
-        if (blocks.isEmpty() || blocks.last() != row.key.block())
-            blocks << row.key.block();
-    }
-    return blocks;
-}
-
-std::optional<Backup> readLive(StationClient &client, const Identification &id,
-                               const QList<RegisterBlock> &blocks, bool showProgress,
-                               RegisterBlock *failed)
-{
-    Backup backup;
-    BackupHeader &h = backup.header;
+    BackupHeader h;
     h.program = QStringLiteral("vq742-cli %1").arg(QLatin1String(BuildInfo::version));
     h.date = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     h.port = client.runner().options().portLabel();
@@ -39,16 +25,5 @@ std::optional<Backup> readLive(StationClient &client, const Identification &id,
     h.identification = id.text;
     h.firmwareText = id.firmwareText;
     h.firmware = id.firmware;
-    ProgressBar bar(QStringLiteral("station %1").arg(client.station()), blocks.size(),
-                    showProgress);
-    for (const RegisterBlock &block : blocks) {
-        const std::optional<BlockValues> values = client.readBlock(block);
-        if (!values) {
-            *failed = block;
-            return std::nullopt;
-        }
-        backup.appendBlock(block, values->words, values->texts);
-        bar.advance();
-    }
-    return backup;
+    return h;
 }

@@ -1,5 +1,5 @@
 #include "backup/BackupDiff.h"
-#include "backup/BackupFile.h"
+#include "backup/BackupSource.h"
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
 #include "cli/Console.h"
@@ -8,8 +8,6 @@
 #include "cli/ProgressBar.h"
 #include "cli/StationLoop.h"
 #include "userparams/UserParamScale.h"
-
-#include <QMap>
 
 namespace {
 // How many of the registers still to write a message names before it counts the rest.
@@ -40,6 +38,23 @@ bool sameRegisterMap(double fileFirmware, double liveFirmware)
     return true;
 }
 
+// Whether a block's registers to write go in one whole-block request, shorter on the line than
+// one request each; the block is then written with the controller's values for the rest.
+bool writtenWhole(RegisterKind kind, qsizetype registers)
+{
+    return (kind == RegisterKind::Rpd || kind == RegisterKind::Rsd) &&
+           blockWriteBytes(kind) < registers * singleWriteBytes(kind);
+}
+
+// A block with registers to write: what the file wants there and, for a whole-block write,
+// what the controller holds.
+struct BlockToWrite
+{
+    RegisterBlock block;
+    BlockValues live;
+    QList<BackupRow> wanted;
+};
+
 // What a restore has done so far.
 struct RestoreTally
 {
@@ -55,10 +70,7 @@ BlockOutcome restoreBlock(StationClient &client, const RegisterBlock &block,
                           RestoreTally *tally)
 {
     bool written = true;
-    const qsizetype singles = wanted.size() * singleWriteBytes(block.kind);
-    const bool whole = (block.kind == RegisterKind::Rpd || block.kind == RegisterKind::Rsd) &&
-                       blockWriteBytes(block.kind) < singles;
-    if (whole) {
+    if (writtenWhole(block.kind, wanted.size())) {
         QList<quint16> words = live.words;
         for (const BackupRow &row : wanted)
             words[row.key.registerNumber - 1] = row.raw;
@@ -112,76 +124,106 @@ int runRestore(const CommandLine &line)
         return Console::fail(ExitCode::BadInput, QStringLiteral("restore takes one backup file"));
     const QString path = line.arguments().first();
     BackupFile::Error fileError;
-    QString warning;
-    std::optional<Backup> file = BackupFile::load(path, &fileError, &warning);
-    if (!file)
+    // The whole file checked before the first write, keeping none of its rows. Run parameters
+    // are run control, not configuration: never written back, and not read.
+    BackupSource file(path);
+    qsizetype blockCount = 0;
+    const auto counted = [&blockCount](const FileBlock &block) {
+        if (block.block.kind != RegisterKind::Rrp)
+            ++blockCount;
+    };
+    if (!file.check(counted, &fileError))
         return Console::fail(ExitCode::BadInput,
                              BackupFile::errorText(path, fileError) + QStringLiteral("; nothing "
                                                                                      "written"));
-    if (!warning.isEmpty())
-        Console::err(QStringLiteral("vq742-cli: %1: %2\n").arg(path, warning));
-    // Run parameters are run control, not configuration: never written back.
-    file->rows.removeIf([](const BackupRow &row) { return row.key.kind == RegisterKind::Rrp; });
+    if (!file.warning().isEmpty())
+        Console::err(QStringLiteral("vq742-cli: %1: %2\n")
+                         .arg(BackupFile::displayName(path), file.warning()));
+    const BackupHeader &header = file.header();
     const bool apply = line.isSet("apply");
 
     return forEachStation(
         line,
         [&](StationClient &client, const Identification &id) {
-            if (!sameRegisterMap(file->header.firmware, id.firmware))
+            if (!sameRegisterMap(header.firmware, id.firmware))
                 return stationFailure(
                     client, ExitCode::BadInput,
                     QStringLiteral("%1 was made under %2, the controller has %3: another register "
                                    "map; nothing written")
-                        .arg(path, limitsText(file->header.firmwareText, file->header.limits()),
+                        .arg(BackupFile::displayName(path),
+                             limitsText(header.firmwareText, header.limits()),
                              limitsText(id.firmwareText, client.limits())));
-            const QList<RegisterBlock> blocks = blocksOf(*file);
-            RegisterBlock failed{RegisterKind::Rrp};
-            // The controller's values first, so that only what differs is written.
-            std::optional<Backup> controller =
-                readLive(client, id, blocks, progressShown(line), &failed);
-            if (!controller)
-                return stationFailure(client, ExitCode::LineFault,
-                                      QStringLiteral("restore: %1: %2; nothing written")
-                                          .arg(blockText(failed), client.runner().errorText()));
-            const QList<RowDifference> differences = backupDifferences(*controller, *file);
-            Console::out(differenceTable(differences, controller->header, file->header,
-                                         QStringLiteral("live"), QStringLiteral("file"))
+            const std::unique_ptr<BackupReader> reader = file.reread(&fileError);
+            if (!reader)
+                return Console::fail(ExitCode::BadInput, BackupFile::errorText(path, fileError) +
+                                                             QStringLiteral("; nothing written"));
+            // The controller's values first, block by block as the file has them, so that only
+            // what differs is written; of each block only its differences are kept.
+            const BackupHeader controller = liveHeader(client, id);
+            QList<RowDifference> differences;
+            QList<BlockToWrite> toWrite;
+            {
+                ProgressBar bar(QStringLiteral("station %1").arg(client.station()), blockCount,
+                                progressShown(line));
+                FileBlock block;
+                BackupReader::Result result;
+                while ((result = reader->nextBlock(&block, &fileError)) ==
+                       BackupReader::Result::Block) {
+                    if (block.block.kind == RegisterKind::Rrp)
+                        continue;
+                    const std::optional<BlockValues> values = client.readBlock(block.block);
+                    if (!values)
+                        return stationFailure(
+                            client, ExitCode::LineFault,
+                            QStringLiteral("restore: %1: %2; nothing written")
+                                .arg(blockText(block.block), client.runner().errorText()));
+                    const qsizetype before = differences.size();
+                    appendDifferences(blockRows(block.block, values->words, values->texts),
+                                      block.rows, &differences);
+                    BlockToWrite write{block.block, {}, {}};
+                    for (qsizetype i = before; i < differences.size(); ++i) {
+                        if (differences[i].b)
+                            write.wanted.append(*differences[i].b);
+                    }
+                    if (write.wanted.isEmpty()) {
+                        bar.advance();
+                        continue;
+                    }
+                    if (writtenWhole(block.block.kind, write.wanted.size()))
+                        write.live = *values;
+                    toWrite.append(std::move(write));
+                    bar.advance();
+                }
+                if (result == BackupReader::Result::Error)
+                    return Console::fail(ExitCode::BadInput,
+                                         BackupFile::errorText(path, fileError) +
+                                             QStringLiteral("; nothing written"));
+            }
+            Console::out(differenceTable(differences, controller, header, QStringLiteral("live"),
+                                         QStringLiteral("file"))
                              .render(*format));
             if (!apply || differences.isEmpty())
                 return ExitCode::Done;
 
-            // Per block: what the controller holds and what is to be written.
-            QMap<RegisterBlock, QList<BackupRow>> wanted;
-            for (const RowDifference &d : differences) {
-                if (d.b)
-                    wanted[d.key.block()].append(*d.b);
-            }
-            QMap<RegisterBlock, BlockValues> live;
-            for (const BackupRow &row : controller->rows) {
-                BlockValues &values = live[row.key.block()];
-                if (row.key.kind == RegisterKind::Rtd)
-                    values.texts << row.text;
-                else
-                    values.words << row.raw;
-            }
             RestoreTally tally;
             const QList<RegisterKey> &verified = tally.verified;
-            qsizetype toWrite = 0;
-            for (const QList<BackupRow> &rows : std::as_const(wanted))
-                toWrite += rows.size();
-            ProgressBar bar(QStringLiteral("restore %1").arg(client.station()), wanted.size(),
+            qsizetype registersToWrite = 0;
+            for (const BlockToWrite &write : std::as_const(toWrite))
+                registersToWrite += write.wanted.size();
+            ProgressBar bar(QStringLiteral("restore %1").arg(client.station()), toWrite.size(),
                             progressShown(line));
-            for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-                if (restoreBlock(client, it.key(), live.value(it.key()), it.value(), &tally) ==
+            for (qsizetype i = 0; i < toWrite.size(); ++i) {
+                const BlockToWrite &write = toWrite[i];
+                if (restoreBlock(client, write.block, write.live, write.wanted, &tally) ==
                     BlockOutcome::Stopped) {
                     QStringList remaining;
-                    for (auto rest = it; rest != wanted.cend(); ++rest) {
-                        for (const BackupRow &row : rest.value()) {
+                    for (qsizetype rest = i; rest < toWrite.size(); ++rest) {
+                        for (const BackupRow &row : toWrite[rest].wanted) {
                             if (!verified.contains(row.key) && remaining.size() < NamedRemaining)
                                 remaining << keyText(row.key);
                         }
                     }
-                    const qsizetype remainingCount = toWrite - verified.size();
+                    const qsizetype remainingCount = registersToWrite - verified.size();
                     if (remainingCount > NamedRemaining)
                         remaining
                             << QStringLiteral("and %1 more").arg(remainingCount - NamedRemaining);
@@ -190,7 +232,7 @@ int runRestore(const CommandLine &line)
                                                          "written and verified, %4 remain: %5")
                                               .arg(tally.stopReason)
                                               .arg(verified.size())
-                                              .arg(toWrite)
+                                              .arg(registersToWrite)
                                               .arg(remainingCount)
                                               .arg(remaining.join(QStringLiteral(", "))));
                 }
@@ -203,7 +245,7 @@ int runRestore(const CommandLine &line)
                     QStringLiteral("restore: %1 of %2 registers read back other than "
                                    "written: %3")
                         .arg(mismatched.size())
-                        .arg(toWrite)
+                        .arg(registersToWrite)
                         .arg(mismatched.first(qMin<qsizetype>(NamedRemaining, mismatched.size()))
                                  .join(QStringLiteral(", "))));
             Console::err(QStringLiteral("station %1: %2 registers written and verified\n")
@@ -212,5 +254,5 @@ int runRestore(const CommandLine &line)
             return ExitCode::Done;
         },
         // The station the backup was made from, unless told otherwise.
-        file->header.station ? QString::number(file->header.station) : QStringLiteral("1"));
+        header.station ? QString::number(header.station) : QStringLiteral("1"));
 }

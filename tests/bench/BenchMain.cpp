@@ -3,6 +3,7 @@
 // are ratios against a reference measured in the same run, or generous bounds, on medians of
 // interleaved repetitions.
 // Usage: bench_vq742 [--quick] [PART]...  (no names: all of them; the parts are listed below)
+#include "BackupMemoryBench.h"
 #include "BenchTable.h"
 #include "CaptureBench.h"
 #include "CliBench.h"
@@ -51,6 +52,7 @@ constexpr BenchPart Parts[] = {
     {"cli", runCliBench, 0, 10},
     // Its "repetitions" are the seconds of the run at 1 s intervals.
     {"log", runLogBench, 120, 20},
+    {"backup-memory", runBackupMemoryBench, 3, 1},
 };
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "backup/BackupFile.h"
+#include "backup/BackupReader.h"
 #include "link/ProgramFolder.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +35,27 @@ Backup sample()
     backup.rows.append({{RegisterKind::Rtd, 0, 0, 111}, 0, *TextField::fromBytes(bytes)});
     return backup;
 }
+// The rows of a backup read a block at a time from `device`, each block checked to hold only
+// its own rows; nothing for a bad file.
+std::optional<QList<BackupRow>> readFromDevice(QIODevice *device, BackupFile::Error *error)
+{
+    BackupReader reader(device);
+    if (!reader.readHeader(error))
+        return std::nullopt;
+    QList<BackupRow> rows;
+    const bool read = reader.readToEnd(
+        [&rows](const FileBlock &block) {
+            for (const BackupRow &row : block.rows) {
+                if (row.key.block() != block.block)
+                    return;
+                rows.append(row);
+            }
+        },
+        error);
+    if (!read)
+        return std::nullopt;
+    return rows;
+}
 } // namespace
 
 // The backup file: what is written reads back exactly, what a person edited is taken by the
@@ -51,6 +74,9 @@ private slots:
     void warnsWhereACutCannotShow();
     void formulaTextsAreGuarded_data();
     void formulaTextsAreGuarded();
+    void readsALargeFileInPieces();
+    void valuesAreWrittenAsTheirConversionShowsThem_data();
+    void valuesAreWrittenAsTheirConversionShowsThem();
 };
 
 void BackupFileTest::readsBackWhatItWrites()
@@ -97,8 +123,8 @@ void BackupFileTest::takesEditedRows_data()
         << QByteArray("rtd,,,1,,4142,") << quint16(0) << QByteArray("AB");
     QTest::newRow("text from its value")
         << QByteArray("rtd,,,1,,,\"DOOR, OPEN\"") << quint16(0) << QByteArray("DOOR, OPEN");
-    QTest::newRow("rows in any order")
-        << QByteArray("rtd,,,5,,41,\r\nrrp,,,1,,1,") << quint16(1) << QByteArray();
+    QTest::newRow("a block's rows in any order")
+        << QByteArray("rup,,,5,,41,\r\nrup,,,1,,1,") << quint16(1) << QByteArray();
 }
 
 void BackupFileTest::takesEditedRows()
@@ -211,6 +237,34 @@ void BackupFileTest::refusesBadLines_data()
                                                  << 3 << "closing row: \"x\" is not a count";
     QTest::newRow("unknown format") << head + "meta,,,,format,,3\r\n"
                                     << 3 << "format \"3\" is not one this program reads (2)";
+    // Blocks come in the order a backup reads them, each block's rows together, so that a file
+    // is compared with the controller a block at a time.
+    const QString order = ": a backup holds its blocks in key order, each block's rows together";
+    QTest::newRow("blocks out of key order") << head + "rtd,,,5,,41,\r\nrrp,,,1,,1,\r\n"
+                                             << 4 << "rrp register 1 after rtd register 5" + order;
+    QTest::newRow("patterns out of order")
+        << head + "rpd,2,,1,,1,\r\nrpd,1,,9,,1,\r\n"
+        << 4 << "rpd 1 register 9 after rpd 2 register 1" + order;
+    QTest::newRow("segments out of order")
+        << head + "rsd,1,2,3,,1,\r\nrsd,1,2,1,,1,\r\nrsd,1,1,1,,1,\r\n"
+        << 5 << "rsd 1/1 register 1 after rsd 1/2 register 1" + order;
+    QTest::newRow("a block's rows apart") << head + "rup,,,1,,1,\r\nrtd,,,1,,41,\r\nrup,,,2,,1,\r\n"
+                                          << 5 << "rup register 2 after rtd register 1" + order;
+    // What one row may hold is bounded, whatever the file holds after it.
+    const QString tooLong = "a row of more than 65536 bytes; a backup's rows are far shorter";
+    QTest::newRow("a line of commas") << head + QByteArray(200000, ',') << 3 << tooLong;
+    QTest::newRow("a long field") << head + "rup,,,1," + QByteArray(65537, 'x') + ",1,\r\n"
+                                  << 3 << tooLong;
+    QTest::newRow("a long quoted field over many lines")
+        << head + "rup,,,1,\"" + QByteArray(70000, '\n') + "\",1,\r\n"
+        << 3 << tooLong;
+    // Any header a file holds is written again within that bound.
+    QTest::newRow("a long header value")
+        << head + "meta,,,,identification,, " + QByteArray(1024, 'x') + "\r\n"
+        << 3 << "a header value of 1025 bytes; one holds at most 1024";
+    QTest::newRow("the longest row taken")
+        << head + "rup,,,1," + QByteArray(65525, 'x') + ",1,\r\nrup,,,2,,x,\r\n"
+        << 4 << "raw value \"x\" is not a 16-bit number";
 }
 
 void BackupFileTest::refusesBadLines()
@@ -223,6 +277,13 @@ void BackupFileTest::refusesBadLines()
     QVERIFY(!BackupFile::parse(text, &error, &warning));
     QCOMPARE(error.line, line);
     QVERIFY2(error.reason.startsWith(reason), qPrintable(error.reason));
+    // The same when read from a file a piece at a time.
+    QBuffer device(&text);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    BackupFile::Error fromDevice;
+    QVERIFY(!readFromDevice(&device, &fromDevice));
+    QCOMPARE(fromDevice.line, error.line);
+    QCOMPARE(fromDevice.reason, error.reason);
 }
 
 void BackupFileTest::warnsWhereACutCannotShow_data()
@@ -308,6 +369,82 @@ void BackupFileTest::formulaTextsAreGuarded()
     const std::optional<Backup> fromValue = BackupFile::parse(edited, &error, &warning);
     QVERIFY2(fromValue, qPrintable(error.reason));
     QCOMPARE(fromValue->rows.last().text.bytes(), QByteArrayView(bytes));
+}
+
+// A file far larger than one read from the device, its rows and quoted fields cut at every
+// kind of place by the pieces, reads back row for row, a block at a time.
+void BackupFileTest::readsALargeFileInPieces()
+{
+    Backup backup = sample();
+    backup.rows.clear();
+    for (int p = 1; p <= 20; ++p) {
+        for (int s = 1; s <= 100; ++s) {
+            for (int r = 1; r <= 29; ++r)
+                backup.rows.append(
+                    {{RegisterKind::Rsd, p, s, r}, quint16((p * 7919 + s * 31 + r) % 65536), {}});
+        }
+    }
+    for (int r = 1; r <= 111; ++r) {
+        QByteArray bytes = QByteArray::number(r) + ",\"quoted\" text";
+        bytes.resize(TextField::Size, '\0');
+        backup.rows.append({{RegisterKind::Rtd, 0, 0, r}, 0, *TextField::fromBytes(bytes)});
+    }
+    QByteArray text = BackupFile::format(backup);
+    QVERIFY(text.size() > 1024 * 1024);
+    QBuffer device(&text);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    BackupFile::Error error;
+    const std::optional<QList<BackupRow>> rows = readFromDevice(&device, &error);
+    QVERIFY2(rows, qPrintable(BackupFile::errorText(QStringLiteral("file"), error)));
+    QCOMPARE(rows->size(), backup.rows.size());
+    QVERIFY(*rows == backup.rows);
+}
+
+void BackupFileTest::valuesAreWrittenAsTheirConversionShowsThem_data()
+{
+    QTest::addColumn<double>("firmware");
+    QTest::newRow("1.60") << 1.6;
+    QTest::newRow("2.20") << 2.2;
+}
+
+// Every word's value cell, for every conversion the firmware's registers have and every raw
+// word, is the text engineeringText() gives: the same decimals, the same rounding, and never a
+// signed zero.
+void BackupFileTest::valuesAreWrittenAsTheirConversionShowsThem()
+{
+    QFETCH(double, firmware);
+    const FirmwareLimits limits = FirmwareLimits::of(firmware);
+    Backup backup = sample();
+    backup.header.firmware = firmware;
+    backup.rows.clear();
+    QList<RegisterConversion> seen;
+    for (const RegisterKind kind : AllRegisterKinds) {
+        if (kind == RegisterKind::Rtd)
+            continue;
+        for (int r = 1; r <= blockRegisterCount(kind, limits); ++r) {
+            const RegisterConversion conversion = registerConversion(kind, r, firmware);
+            if (seen.contains(conversion))
+                continue;
+            seen << conversion;
+            for (int raw = 0; raw <= 65535; ++raw)
+                backup.rows.append({{kind, 1, 1, r}, quint16(raw), {}});
+        }
+    }
+    QVERIFY(seen.size() > 5);
+    const QList<QByteArray> lines = BackupFile::format(backup).split('\n');
+    // The heading, 13 header rows, then the registers.
+    qsizetype i = 14;
+    for (const BackupRow &row : std::as_const(backup.rows)) {
+        const QByteArray value = lines[i++].chopped(1).split(',').last();
+        const QString expected =
+            engineeringText(row.key.kind, row.key.registerNumber, firmware, row.raw);
+        if (value != expected.toLatin1())
+            QFAIL(qPrintable(QStringLiteral("%1 register %2 raw %3: %4, not %5")
+                                 .arg(kindName(row.key.kind))
+                                 .arg(row.key.registerNumber)
+                                 .arg(row.raw)
+                                 .arg(QString::fromLatin1(value), expected)));
+    }
 }
 
 QTEST_GUILESS_MAIN(BackupFileTest)

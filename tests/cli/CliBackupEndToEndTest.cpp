@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -63,6 +64,9 @@ private slots:
     void manyChangesGoInOneRequest();
     void echoingLineGivesTheSameRun();
     void damagedEchoIsALineFault();
+    void hostileFileIsRefusedInBoundedMemory_data();
+    void hostileFileIsRefusedInBoundedMemory();
+    void diffOfTwoFilesPairsTheirBlocks();
 
 private:
     Controller start(int port, const QStringList &arguments)
@@ -147,6 +151,12 @@ void CliBackupEndToEndTest::badFileWritesNothing_data()
     QTest::newRow("a row after the closing row")
         << QByteArray("meta,,,,rows,,623") << QByteArray("meta,,,,rows,,623\r\nrup,,,1,,1,") << 0
         << 0 << "line 639: a row after the closing row of line 638";
+    // Compared with the controller a block at a time, a file must hold its blocks in the order
+    // the controller is read.
+    QTest::newRow("blocks out of key order")
+        << QByteArray("rup,,,1,") << QByteArray("rpd,1,,1,,1,\r\nrup,,,1,") << 0 << 0
+        << "line 16: rup register 1 after rpd 1 register 1: a backup holds its blocks in key "
+           "order, each block's rows together";
 }
 
 void CliBackupEndToEndTest::badFileWritesNothing()
@@ -589,5 +599,114 @@ void CliBackupEndToEndTest::damagedEchoIsALineFault()
              qPrintable(failed.err));
     QCOMPARE(failed.out, QString());
 }
+void CliBackupEndToEndTest::hostileFileIsRefusedInBoundedMemory_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<char>("filler");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("message");
+    constexpr qint64 Filler = 127 * 1000 * 1000;
+    const QString tooLong =
+        QStringLiteral("line 4: a row of more than 65536 bytes; a backup's rows are far shorter");
+    QTest::newRow("127 MB of commas on one line") << QByteArray() << ',' << QByteArray() << tooLong;
+    QTest::newRow("a 127 MB field")
+        << QByteArray("rup,,,1,\"") << 'x' << QByteArray("\",1,\r\n") << tooLong;
+    // Empty lines are skipped, and counted.
+    QTest::newRow("127 million empty lines")
+        << QByteArray() << '\n'
+        << QByteArray("rux,,,1,,1,\r\n")
+        << QStringLiteral("line %1: unknown kind \"rux\"").arg(Filler + 4);
+}
+
+// A file built to exhaust memory, far larger than any backup but within the size a backup may
+// have, is refused with its line before anything is sent, holding no more than a row's worth
+// of it; and a diff of it says the same.
+void CliBackupEndToEndTest::hostileFileIsRefusedInBoundedMemory()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(char, filler);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, message);
+    const Controller c = start(48, {});
+    const QString hostile = path(QStringLiteral("hostile.csv"));
+    {
+        QFile file(hostile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("kind,pattern,segment,register,name,raw,value\r\nmeta,,,,format,,2\r\n"
+                           "meta,,,,firmware,,2.20\r\n" +
+                           before) > 0);
+        const QByteArray piece(1000 * 1000, filler);
+        for (int i = 0; i < 127; ++i)
+            QCOMPARE(file.write(piece), qint64(piece.size()));
+        QCOMPARE(file.write(after), qint64(after.size()));
+    }
+    // What the program holds to compare a small file: the yardstick.
+    QCOMPARE(CliProcess::run(QStringList{"backup", "-o", path("small.csv"), "--what", "rtd", "-q"} +
+                             c.port())
+                 .exitCode,
+             0);
+    qint64 smallKiB = -1;
+    QCOMPARE(CliProcess::runMeasured(QStringList{"diff", path("small.csv"), "--live"} + c.port(),
+                                     &smallKiB)
+                 .exitCode,
+             0);
+    QVERIFY(smallKiB > 0);
+    const QStringList commands[] = {{"restore", hostile, "--apply"}, {"diff", hostile, "--live"}};
+    for (const QStringList &command : commands) {
+        qint64 peakKiB = -1;
+        const CliResult run = CliProcess::runMeasured(command + c.port(), &peakKiB);
+        QCOMPARE(run.exitCode, 1);
+        const QString written = command.first() == QLatin1String("restore")
+                                    ? QStringLiteral("; nothing written")
+                                    : QString();
+        QCOMPARE(run.err, QStringLiteral("vq742-cli: %1: %2%3\n").arg(hostile, message, written));
+#if !defined(__SANITIZE_ADDRESS__)
+        // A row's worth and the pieces it is read in, far from the file's size; a sanitizer
+        // keeps memory of its own.
+        QVERIFY2(peakKiB > 0 && peakKiB <= smallKiB + 4096,
+                 qPrintable(QStringLiteral("%1: %2 KiB at its peak, %3 KiB for a small file")
+                                .arg(command.first())
+                                .arg(peakKiB)
+                                .arg(smallKiB)));
+#endif
+    }
+    QVERIFY(QFile::remove(hostile));
+    QCOMPARE(c.writes().size(), 0);
+}
+
+// Two files of different blocks: each block only one file has differs whole, a block both have
+// differs where its values do.
+void CliBackupEndToEndTest::diffOfTwoFilesPairsTheirBlocks()
+{
+    const Controller c = start(49, {});
+    QCOMPARE(CliProcess::run(QStringList{"backup", "-o", path("a.csv"), "--what", "rup,rpd",
+                                         "--patterns", "1,3", "-q"} +
+                             c.port())
+                 .exitCode,
+             0);
+    QCOMPARE(CliProcess::run(QStringList{"write", "wpd", "3", "5", "7"} + c.port()).exitCode, 0);
+    QCOMPARE(CliProcess::run(QStringList{"backup", "-o", path("b.csv"), "--what", "rpd,rtd",
+                                         "--patterns", "2,3", "-q"} +
+                             c.port())
+                 .exitCode,
+             0);
+    const CliResult diff =
+        CliProcess::run({"diff", path("a.csv"), path("b.csv"), "--format", "csv", "-q"});
+    QCOMPARE(diff.exitCode, 3);
+    // Every user parameter and pattern 1 only in A, pattern 2 only in B, pattern 3's change,
+    // every text only in B: in key order.
+    QStringList want;
+    for (int r = 1; r <= 512; ++r)
+        want << QStringLiteral("rup,,,%1").arg(r);
+    for (const int p : {1, 2}) {
+        for (int r = 1; r <= 81; ++r)
+            want << QStringLiteral("rpd,%1,,%2").arg(p).arg(r);
+    }
+    want << "rpd,3,,5";
+    for (int r = 1; r <= 111; ++r)
+        want << QStringLiteral("rtd,,,%1").arg(r);
+    QCOMPARE(differingKeys(diff.out), want);
+}
+
 QTEST_GUILESS_MAIN(CliBackupEndToEndTest)
 #include "CliBackupEndToEndTest.moc"

@@ -4,9 +4,13 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #ifndef VQ742_CLI_PATH
 #define VQ742_CLI_PATH ""
+#endif
+#ifndef VQ742_PEAK_MEMORY_PATH
+#define VQ742_PEAK_MEMORY_PATH ""
 #endif
 
 QString CliProcess::executablePath()
@@ -14,11 +18,13 @@ QString CliProcess::executablePath()
     return QStringLiteral(VQ742_CLI_PATH);
 }
 
-CliResult CliProcess::run(const QStringList &arguments, int timeoutMs, const QByteArray &input)
+namespace {
+CliResult runProgram(const QString &program, const QStringList &arguments, int timeoutMs,
+                     const QByteArray &input)
 {
     QProcess process;
     ChildProcess::diesWithTest(process);
-    process.start(executablePath(), arguments);
+    process.start(program, arguments);
     CliResult result;
     if (!process.waitForStarted(10000))
         return result;
@@ -34,6 +40,30 @@ CliResult CliProcess::run(const QStringList &arguments, int timeoutMs, const QBy
     result.out = QString::fromUtf8(result.outBytes);
     result.err = QString::fromUtf8(process.readAllStandardError());
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return result;
+}
+} // namespace
+
+CliResult CliProcess::run(const QStringList &arguments, int timeoutMs, const QByteArray &input)
+{
+    return runProgram(executablePath(), arguments, timeoutMs, input);
+}
+
+CliResult CliProcess::runMeasured(const QStringList &arguments, qint64 *peakKiB, int timeoutMs)
+{
+    *peakKiB = -1;
+    QTemporaryDir folder;
+    const QString report = folder.filePath(QStringLiteral("peak"));
+    const CliResult result =
+        runProgram(QStringLiteral(VQ742_PEAK_MEMORY_PATH),
+                   QStringList{report, executablePath()} + arguments, timeoutMs, {});
+    QFile file(report);
+    if (file.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const qint64 kib = file.readAll().split(' ').value(0).toLongLong(&ok);
+        if (ok)
+            *peakKiB = kib;
+    }
     return result;
 }
 

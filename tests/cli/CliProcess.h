@@ -23,6 +23,9 @@ public:
     // did not end within `timeoutMs`.
     static CliResult run(const QStringList &arguments, int timeoutMs = 600000,
                          const QByteArray &input = {});
+    // The same, with the run's peak resident memory in KiB (-1 when it is not known).
+    static CliResult runMeasured(const QStringList &arguments, qint64 *peakKiB,
+                                 int timeoutMs = 600000);
     // The request frames a simulator run with -v logged to `logPath`, oldest first.
     static QList<QByteArray> simulatorRequests(const QString &logPath);
     // Only the writes among them (WRP, WUP, WPD, WSD, WTD).
