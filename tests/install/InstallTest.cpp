@@ -19,6 +19,7 @@ private slots:
     void installedProgramAnswersItsVersion();
     void installedProgramLoadsItsSerialPortModule();
     void installedPlotFindsItsHelper();
+    void installedCompletionIsTheProgramsOwn();
     void desktopEntryIsValid();
     void metainfoIsValid();
     void packageIsCleanUnderLintian();
@@ -51,6 +52,7 @@ void InstallTest::installsTheDebianLayout()
                          QStringLiteral("share/applications/vq742.desktop"),
                          QStringLiteral("share/icons/hicolor/scalable/apps/vq742.svg"),
                          QStringLiteral("share/metainfo/vq742.metainfo.xml"),
+                         QStringLiteral("share/bash-completion/completions/vq742-cli"),
                          QStringLiteral("share/doc/vq742/README.md"),
                          QStringLiteral("share/doc/vq742/copyright"),
                          QStringLiteral("share/lintian/overrides/vq742")};
@@ -104,6 +106,21 @@ void InstallTest::installedProgramAnswersItsVersion()
     QVERIFY2(process.waitForFinished(60000), qPrintable(process.errorString()));
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(process.readAllStandardOutput().startsWith((program + QLatin1Char(' ')).toLatin1()));
+}
+
+// The completion installed is the one the installed program writes from its command table.
+void InstallTest::installedCompletionIsTheProgramsOwn()
+{
+    QProcess process;
+    process.start(installed(QStringLiteral("bin/vq742-cli")),
+                  {QStringLiteral("completion"), QStringLiteral("bash")});
+    QVERIFY2(process.waitForFinished(60000), qPrintable(process.errorString()));
+    QCOMPARE(process.exitCode(), 0);
+    QFile completion(installed(QStringLiteral("share/bash-completion/completions/vq742-cli")));
+    QVERIFY(completion.open(QIODevice::ReadOnly));
+    const QByteArray script = process.readAllStandardOutput();
+    QVERIFY(script.contains("complete -F _vq742_cli vq742-cli"));
+    QCOMPARE(completion.readAll(), script);
 }
 
 void InstallTest::installedProgramLoadsItsSerialPortModule()
