@@ -898,6 +898,8 @@ void CliEndToEndTest::settingsFileRefused_data()
         << QByteArray("station = 1\n")
         << QStringList{"read", "who", "--format", "csv", "--format", "csv"}
         << "option --format given twice";
+    QTest::newRow("too large") << QByteArray(64 * 1024 + 1, '#') << read
+                               << "INI: larger than 65536 bytes";
     QTest::newRow("folder") << QByteArray() << read << "FOLDER: not a regular file";
     QTest::newRow("missing") << QByteArray() << read << "MISSING: no such file";
 }
