@@ -119,7 +119,10 @@ int runRestore(const CommandLine &line)
                              BackupFile::errorText(path, fileError) + QStringLiteral("; nothing "
                                                                                      "written"));
     if (!warning.isEmpty())
-        Console::err(QStringLiteral("vq742-cli: %1: %2\n").arg(path, warning));
+        Console::err(
+            QStringLiteral("vq742-cli: %1: %2\n")
+                .arg(Console::isStandardStream(path) ? QStringLiteral("standard input") : path,
+                     warning));
     // Run parameters are run control, not configuration: never written back.
     file->rows.removeIf([](const BackupRow &row) { return row.key.kind == RegisterKind::Rrp; });
     const bool apply = line.isSet("apply");
