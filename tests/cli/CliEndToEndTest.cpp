@@ -947,7 +947,7 @@ void CliEndToEndTest::traceShowsEachFrame_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("cutShort");
     QTest::newRow("read who") << QStringList{} << QStringList{"read", "who"} << 0;
-    // The part that came before the silence, and the request sent again.
+    // What came before the silence, and the request sent again.
     QTest::newRow("cut reply retried")
         << QStringList{"once RPD cut 10"}
         << QStringList{"read", "rpd", "3", "1", "--timeout", "200"} << 1;
