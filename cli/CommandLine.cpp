@@ -147,8 +147,14 @@ bool CommandLine::readSettings(const QString &path, QString *error)
                       : file.errorString());
         return false;
     }
+    // Read with the limit: the file may have grown since it was looked at.
+    const QByteArray bytes = file.read(MaxSettingsBytes + 1);
+    if (bytes.size() > MaxSettingsBytes) {
+        *error = QStringLiteral("%1: larger than %2 bytes").arg(path).arg(MaxSettingsBytes);
+        return false;
+    }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(file.read(MaxSettingsBytes + 1));
+    const QString text = utf8(bytes);
     if (utf8.hasError()) {
         *error = QStringLiteral("%1: not UTF-8 text").arg(path);
         return false;

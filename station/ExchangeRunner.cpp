@@ -173,7 +173,7 @@ std::optional<QByteArray> ExchangeRunner::once(Kind kind, const QByteArray &fram
         if (reply)
             trace('<', *reply);
         else if (!m_lost)
-            // What had come when the silence ended it: the part put together and what waits.
+            // What had come when the silence ended it: what was put together and what waits.
             trace('<',
                   (kind == Kind::Fixed ? QByteArray() : m_exchange->assembler().frame()) +
                       m_port->peekInput(m_port->inBufferCount()),

@@ -614,6 +614,13 @@ void CliEndToEndTest::backupFromStandardInput_data()
                              << "";
     QTest::newRow("empty") << QStringList{"restore", "-"} << QByteArray("kind,") << QByteArray("*")
                            << 1 << "vq742-cli: standard input: ";
+    // A file from before backups were closed: read with a warning that names standard input.
+    const QString older = "vq742-cli: standard input: no closing row (a backup from before files "
+                          "had one)";
+    QTest::newRow("diff, older file")
+        << QStringList{"diff", "-", "@b.csv"} << QByteArray("older") << QByteArray() << 0 << older;
+    QTest::newRow("restore, older file")
+        << QStringList{"restore", "-"} << QByteArray("older") << QByteArray() << 0 << older;
     QTest::newRow("diff - -") << QStringList{"diff", "-", "-"} << QByteArray() << QByteArray() << 1
                               << "vq742-cli: diff - -: standard input holds one backup only\n";
 }
@@ -635,7 +642,10 @@ void CliEndToEndTest::backupFromStandardInput()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QByteArray input = file.readAll();
     // "*": the file cut where `from` begins.
-    if (!from.isEmpty()) {
+    if (from == "older") {
+        input.replace("meta,,,,format,,2\r\n", "");
+        input.truncate(input.lastIndexOf("meta,,,,rows,,"));
+    } else if (!from.isEmpty()) {
         const qsizetype at = input.indexOf(from);
         QVERIFY(at >= 0);
         if (to == "*")
@@ -647,9 +657,8 @@ void CliEndToEndTest::backupFromStandardInput()
     QCOMPARE(result.exitCode, exitCode);
     if (exitCode == 0)
         QVERIFY2(csvRows(result.out).isEmpty(), qPrintable(result.out));
-    else
-        QVERIFY2(result.err.startsWith(message), qPrintable(result.err));
-    QCOMPARE(result.err.count(QLatin1Char('\n')), exitCode == 0 ? 0 : 1);
+    QCOMPARE(result.err.left(message.size()), message);
+    QCOMPARE(result.err.count(QLatin1Char('\n')), message.isEmpty() ? 0 : 1);
     QVERIFY(CliProcess::simulatorWrites(m_log).isEmpty());
 }
 
@@ -898,6 +907,8 @@ void CliEndToEndTest::settingsFileRefused_data()
         << QByteArray("station = 1\n")
         << QStringList{"read", "who", "--format", "csv", "--format", "csv"}
         << "option --format given twice";
+    QTest::newRow("too large") << QByteArray(64 * 1024 + 1, '#') << read
+                               << "INI: larger than 65536 bytes";
     QTest::newRow("folder") << QByteArray() << read << "FOLDER: not a regular file";
     QTest::newRow("missing") << QByteArray() << read << "MISSING: no such file";
 }
@@ -936,7 +947,7 @@ void CliEndToEndTest::traceShowsEachFrame_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("cutShort");
     QTest::newRow("read who") << QStringList{} << QStringList{"read", "who"} << 0;
-    // The part that came before the silence, and the request sent again.
+    // What came before the silence, and the request sent again.
     QTest::newRow("cut reply retried")
         << QStringList{"once RPD cut 10"}
         << QStringList{"read", "rpd", "3", "1", "--timeout", "200"} << 1;

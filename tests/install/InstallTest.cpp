@@ -75,6 +75,7 @@ private slots:
     void desktopProgramHelpNamesTheCli();
     void installedProgramLoadsItsSerialPortModule();
     void installedPlotFindsItsHelper();
+    void installedCompletionIsTheProgramsOwn();
     void desktopEntryIsValid();
     void metainfoIsValid();
     void logServiceIsValid();
@@ -201,6 +202,21 @@ void InstallTest::desktopProgramHelpNamesTheCli()
                                withoutDisplay());
     QVERIFY2(run.finished && run.exitCode == 0, run.output.constData());
     QVERIFY2(run.output.contains("vq742-cli"), run.output.constData());
+}
+
+// The completion installed is the one the installed program writes from its command table.
+void InstallTest::installedCompletionIsTheProgramsOwn()
+{
+    QProcess process;
+    process.start(installed(QStringLiteral("bin/vq742-cli")),
+                  {QStringLiteral("completion"), QStringLiteral("bash")});
+    QVERIFY2(process.waitForFinished(60000), qPrintable(process.errorString()));
+    QCOMPARE(process.exitCode(), 0);
+    QFile completion(installed(QStringLiteral("share/bash-completion/completions/vq742-cli")));
+    QVERIFY(completion.open(QIODevice::ReadOnly));
+    const QByteArray script = process.readAllStandardOutput();
+    QVERIFY(script.contains("complete -F _vq742_cli vq742-cli"));
+    QCOMPARE(completion.readAll(), script);
 }
 
 void InstallTest::installedProgramLoadsItsSerialPortModule()
