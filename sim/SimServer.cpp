@@ -18,13 +18,17 @@ constexpr auto PaceSlice = std::chrono::milliseconds(5);
 constexpr auto StreamPause = std::chrono::milliseconds(100);
 
 // Sleeps in short steps so that a stop request is noticed.
-bool sleepFor(std::chrono::milliseconds duration, const std::atomic<bool> &stop)
+bool sleepUntil(std::chrono::steady_clock::time_point until, const std::atomic<bool> &stop)
 {
-    const auto until = std::chrono::steady_clock::now() + duration;
     while (!stop && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
             std::chrono::milliseconds(50), until - std::chrono::steady_clock::now()));
     return !stop;
+}
+
+bool sleepFor(std::chrono::milliseconds duration, const std::atomic<bool> &stop)
+{
+    return sleepUntil(std::chrono::steady_clock::now() + duration, stop);
 }
 
 } // namespace
@@ -72,6 +76,7 @@ int SimServer::run(const std::atomic<bool> &stop)
         if (wait == SerialLine::Wait::Readable) {
             const Bytes bytes = m_line.readAvailable();
             m_lastReceived = Clock::now();
+            receiving(bytes.size());
             const int baud = m_options.requiredBaud;
             if (baud != 0 && !m_line.isDevice() && m_line.lineBaud() != baud) {
                 logBytes("ignored at a mismatched line speed", bytes);
@@ -125,6 +130,10 @@ void SimServer::handleFrame(const Bytes &frame, const std::atomic<bool> &stop)
         }
     }
     if (!answered)
+        return;
+    // The echo's pacing spent the request's wire time, as the adapter hands its bytes back
+    // while they pass; without it the reply waits for the request's last byte.
+    if (!echo && !sleepUntil(m_requestArrives, stop))
         return;
     // A write acknowledged as usual, but not kept.
     if (std::any_of(faults.begin(), faults.end(),
@@ -207,13 +216,32 @@ bool SimServer::writePieces(std::span<const std::uint8_t> bytes, std::span<const
     return ok;
 }
 
+int SimServer::pacedBaud() const
+{
+    if (m_options.pacing == Pacing::Fixed)
+        return m_options.paceBaud;
+    if (m_options.pacing == Pacing::Line && !m_line.isDevice())
+        return m_line.lineBaud();
+    return 0;
+}
+
+void SimServer::receiving(std::size_t bytes)
+{
+    const int baud = pacedBaud();
+    if (baud <= 0) {
+        m_requestArrives = m_lastReceived;
+        return;
+    }
+    // A UART takes the bytes in one after the other: those read now follow those still
+    // arriving.
+    m_requestArrives = std::max(m_requestArrives, m_lastReceived) +
+                       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                           static_cast<double>(bytes) * BitsPerByte / baud));
+}
+
 bool SimServer::writePaced(std::span<const std::uint8_t> bytes, const std::atomic<bool> &stop)
 {
-    int baud = 0;
-    if (m_options.pacing == Pacing::Fixed)
-        baud = m_options.paceBaud;
-    else if (m_options.pacing == Pacing::Line && !m_line.isDevice())
-        baud = m_line.lineBaud();
+    const int baud = pacedBaud();
     if (baud <= 0) {
         const bool ok = m_line.write(bytes);
         m_lastWritten = Clock::now();

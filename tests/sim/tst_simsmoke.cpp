@@ -2,6 +2,7 @@
 #include "SimulatorProcess.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSerialPort>
@@ -46,6 +47,8 @@ private slots:
     void cleanup();
     void repliesOverThePty_data();
     void repliesOverThePty();
+    void replyWaitsForTheRequestToArrive_data();
+    void replyWaitsForTheRequestToArrive();
     void otherStationsAreIgnored();
     void faultsFromTheControlFile();
     void newFaultsOverThePty_data();
@@ -121,6 +124,46 @@ void TestSimSmoke::repliesOverThePty()
     // Paced at the line's speed, a long reply cannot arrive in one piece.
     if (length > 1000)
         QVERIFY(reads.size() > 1);
+}
+
+void TestSimSmoke::replyWaitsForTheRequestToArrive_data()
+{
+    QTest::addColumn<QString>("pace");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("replyLength");
+
+    QTest::newRow("WHO at 2400") << "2400" << frame("001", "WHO") << 0;
+    QTest::newRow("RRP at 1200") << "1200" << frame("001", "RRP", ",0010") << 21;
+    // The pseudo-terminal hands the request over at once, as the program wrote it.
+    QTest::newRow("RRP at the line's 1200") << "line" << frame("001", "RRP", ",0010") << 21;
+}
+
+void TestSimSmoke::replyWaitsForTheRequestToArrive()
+{
+    QFETCH(QString, pace);
+    QFETCH(QByteArray, request);
+    QFETCH(int, replyLength);
+    m_port.close();
+    m_sim.reset();
+    m_sim = std::make_unique<SimulatorProcess>(m_dir.path(), 3, QStringList{"--pace", pace});
+    QVERIFY(m_sim->start());
+    const int baud = pace == QLatin1String("line") ? 1200 : pace.toInt();
+    QVERIFY(openPort(baud));
+
+    // A UART takes 10 bits a byte to bring the request in: no reply byte comes sooner.
+    const qint64 wireNs = qint64(request.size()) * 10 * 1'000'000'000 / baud;
+    QElapsedTimer clock;
+    clock.start();
+    m_port.write(request);
+    QVERIFY(m_port.waitForBytesWritten(5000));
+    QVERIFY(m_port.waitForReadyRead(5000));
+    const qint64 firstByteNs = clock.nsecsElapsed();
+    const QByteArray reply = receive(m_port, replyLength);
+    QCOMPARE(reply.left(7), request.left(7));
+    QVERIFY2(
+        firstByteNs >= wireNs,
+        qPrintable(
+            QStringLiteral("%1 ns, the request's wire time %2 ns").arg(firstByteNs).arg(wireNs)));
 }
 
 void TestSimSmoke::otherStationsAreIgnored()
