@@ -2,9 +2,14 @@
 
 #include "Responder.h"
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 namespace vq742sim {
 
@@ -62,6 +67,11 @@ void SimServer::logBytes(const std::string &direction, std::span<const std::uint
 
 int SimServer::run(const std::atomic<bool> &stop)
 {
+#ifdef __linux__
+    // Paced sleeps end on time: the default slack of 50 us a sleep would add up over the ten
+    // thousand exchanges of a backup.
+    prctl(PR_SET_TIMERSLACK, 1UL);
+#endif
     while (!stop) {
         if (m_lineLost) {
             log("giving up: the line is gone and could not be opened again");
@@ -131,10 +141,6 @@ void SimServer::handleFrame(const Bytes &frame, const std::atomic<bool> &stop)
     }
     if (!answered)
         return;
-    // The echo's pacing spent the request's wire time, as the adapter hands its bytes back
-    // while they pass; without it the reply waits for the request's last byte.
-    if (!echo && !sleepUntil(m_requestArrives, stop))
-        return;
     // A write acknowledged as usual, but not kept.
     if (std::any_of(faults.begin(), faults.end(),
                     [](const Fault &f) { return f.kind == FaultKind::KeepOld; }))
@@ -155,6 +161,10 @@ void SimServer::handleFrame(const Bytes &frame, const std::atomic<bool> &stop)
         log("no reply to " + letters + " (fault)");
         return;
     }
+    // The echo's pacing spent the request's wire time, as the adapter hands its bytes back
+    // while they pass; without it the reply goes out once the request's last byte is in and
+    // the answer is made, the time that took counted from there.
+    m_pacedFrom = echo ? Clock::now() : std::max(m_requestArrives, now) + (Clock::now() - now);
     if (send(plan, stop) && m_options.timing) {
         // From the read that completed the request to the reply's last byte on the line.
         const auto us =
@@ -166,8 +176,12 @@ void SimServer::handleFrame(const Bytes &frame, const std::atomic<bool> &stop)
 
 bool SimServer::send(const TransmitPlan &plan, const std::atomic<bool> &stop)
 {
-    if (plan.delayBeforeMs > 0 && !sleepFor(std::chrono::milliseconds(plan.delayBeforeMs), stop))
-        return false;
+    if (plan.delayBeforeMs > 0) {
+        m_pacedFrom =
+            std::max(m_pacedFrom, Clock::now()) + std::chrono::milliseconds(plan.delayBeforeMs);
+        if (!sleepUntil(m_pacedFrom, stop))
+            return false;
+    }
     bool ok = writePieces(plan.bytes, plan.breaks, "TX", stop);
     if (!ok)
         log("the line did not take the reply");
@@ -241,6 +255,9 @@ void SimServer::receiving(std::size_t bytes)
 
 bool SimServer::writePaced(std::span<const std::uint8_t> bytes, const std::atomic<bool> &stop)
 {
+    // The first piece of a reply starts where the request and the answer left the line; any
+    // other, now.
+    const auto from = std::exchange(m_pacedFrom, Clock::time_point{});
     const int baud = pacedBaud();
     if (baud <= 0) {
         const bool ok = m_line.write(bytes);
@@ -248,23 +265,25 @@ bool SimServer::writePaced(std::span<const std::uint8_t> bytes, const std::atomi
         return ok;
     }
 
-    // Written in slices against a fixed start so the average rate stays exact.
+    // Written in slices, each when its last byte would have come in over the line, so that
+    // the reply is whole no sooner than over a UART; against a fixed start so the average rate
+    // stays exact.
     const double bytesPerSecond = static_cast<double>(baud) / BitsPerByte;
     const auto sliceBytes = std::max<std::size_t>(
         1, static_cast<std::size_t>(bytesPerSecond *
                                     std::chrono::duration<double>(PaceSlice).count()));
-    const auto start = Clock::now();
+    const auto start = std::max(from, Clock::now());
     for (std::size_t done = 0; done < bytes.size();) {
-        if (stop)
-            return false;
         const std::size_t n = std::min(sliceBytes, bytes.size() - done);
+        if (!sleepUntil(
+                start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                            static_cast<double>(done + n) / bytesPerSecond)),
+                stop))
+            return false;
         if (!m_line.write(bytes.subspan(done, n)))
             return false;
         m_lastWritten = Clock::now();
         done += n;
-        std::this_thread::sleep_until(
-            start + std::chrono::duration_cast<Clock::duration>(
-                        std::chrono::duration<double>(static_cast<double>(done) / bytesPerSecond)));
     }
     return true;
 }

@@ -49,7 +49,9 @@ private:
     Clock::time_point m_lastReceived;
     // When the last byte read has come in at the paced speed: a reply starts no sooner.
     Clock::time_point m_requestArrives;
-    Clock::time_point m_lastWritten; // for --timing: the pacing's sleep after it is not sending
+    // Where the next paced write starts at the earliest: after the request and the answer.
+    Clock::time_point m_pacedFrom;
+    Clock::time_point m_lastWritten; // for --timing: when the last piece went out
     bool m_lineLost = false;         // the line could not be brought back after a hang-up
 };
 
