@@ -3,23 +3,55 @@
 #include "cli/Console.h"
 #include "station/NumberList.h"
 
-#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+// Read by hand rather than by regular expression: compiling one costs a tenth of a read's run.
+bool isAsciiSpace(QChar c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+QStringView asciiTrimmed(QStringView text)
+{
+    while (!text.isEmpty() && isAsciiSpace(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && isAsciiSpace(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// A number of `minDigits` to `maxDigits` ASCII digits without a leading zero.
+bool isPlainNumber(QStringView text, qsizetype minDigits, qsizetype maxDigits)
+{
+    if (text.size() < minDigits || text.size() > maxDigits || text.front() == u'0')
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+} // namespace
 
 std::optional<int> comPortNumber(const QString &port)
 {
-    static const QRegularExpression com(QStringLiteral("^(?:COM)?([1-9][0-9]{0,2})$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = com.match(port);
-    if (!match.hasMatch())
+    QStringView number(port);
+    if (number.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+        number = number.mid(3);
+    if (!isPlainNumber(number, 1, 3))
         return std::nullopt;
-    return match.captured(1).toInt();
+    return number.toInt();
 }
 
 bool validCommSettings(const QString &settings)
 {
-    static const QRegularExpression form(QStringLiteral(
-        "^\\s*[1-9][0-9]{2,6}\\s*,\\s*[NEOMSneoms]\\s*,\\s*[5-8]\\s*,\\s*(1|1\\.5|2)\\s*$"));
-    return form.match(settings).hasMatch();
+    const QList<QStringView> parts = QStringView(settings).split(u',');
+    if (parts.size() != 4)
+        return false;
+    const QStringView parity = asciiTrimmed(parts[1]);
+    const QStringView dataBits = asciiTrimmed(parts[2]);
+    const QStringView stopBits = asciiTrimmed(parts[3]);
+    return isPlainNumber(asciiTrimmed(parts[0]), 3, 7) && parity.size() == 1 &&
+           QStringView(u"NEOMSneoms").contains(parity.front()) && dataBits.size() == 1 &&
+           dataBits.front() >= u'5' && dataBits.front() <= u'8' &&
+           (stopBits == u"1" || stopBits == u"1.5" || stopBits == u"2");
 }
 
 std::optional<LinkOptions> linkOptionsFrom(const CommandLine &line, QString *error)
@@ -44,7 +76,9 @@ std::optional<LinkOptions> linkOptionsFrom(const CommandLine &line, QString *err
         return std::nullopt;
     }
     if (line.isSet("trace"))
-        options.trace = [](const QString &text) { Console::err(text + QLatin1Char('\n')); };
+        options.trace = [](const QString &text) {
+            Console::err(text + QLatin1Char('\n'));
+        };
     QString why;
     if (line.isSet("timeout")) {
         const std::optional<int> ms = parseWholeNumber(line.value("timeout"), 1, 600000, &why);

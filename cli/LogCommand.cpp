@@ -9,6 +9,7 @@
 #include "logging/DurationText.h"
 #include "logging/LogRow.h"
 #include "logging/MqttOutbox.h"
+#include "logging/MqttOutboxLibrary.h"
 #include "logging/PlotRequest.h"
 #include "logging/PollSchedule.h"
 #include "logging/ScheduleStats.h"
@@ -92,6 +93,12 @@ std::optional<Plan> readPlan(const CommandLine &line, QString *error)
         plan.mqtt = parseMqttAddress(line.value("mqtt"), error);
         if (!plan.mqtt)
             return std::nullopt;
+        // Before the port is opened: a PC without libmosquitto logs, but not to a broker.
+        QString why;
+        if (!MqttOutboxLibrary::get(&why)) {
+            *error = QStringLiteral("--mqtt: MQTT is not available: %1").arg(why);
+            return std::nullopt;
+        }
         plan.mqtt->topic = line.value("topic", QStringLiteral("vq742"));
         plan.mqtt->user = line.value("mqtt-user");
         plan.mqtt->caFile = line.value("mqtt-cafile");

@@ -1,12 +1,12 @@
 #include "logging/MqttOutbox.h"
 
+#include "logging/MqttOutboxLibrary.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QRandomGenerator>
 #include <QTimer>
-
-#include <mosquitto.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,9 +22,15 @@ constexpr int QoS = 1;
 // broker may be mended meanwhile.
 constexpr auto RestartLoopAfter = 5s;
 
+// Loaded by the first outbox; an outbox without it has no client and calls nothing here.
+const MqttOutboxLibrary &libmosquitto()
+{
+    return *MqttOutboxLibrary::get();
+}
+
 QString mosquittoError(int rc)
 {
-    return QString::fromUtf8(mosquitto_strerror(rc));
+    return QString::fromUtf8(libmosquitto().strerror(rc));
 }
 
 // Whether the library kept a message it was given: only a message it refused before queueing
@@ -39,19 +45,22 @@ bool libraryKept(int rc)
 MqttOutbox::MqttOutbox(const MqttSettings &settings, QObject *parent)
     : QObject(parent), m_settings(settings)
 {
+    // Without the library start() says why.
+    if (!MqttOutboxLibrary::get())
+        return;
     static std::once_flag initialised;
-    std::call_once(initialised, [] { mosquitto_lib_init(); });
+    std::call_once(initialised, [] { libmosquitto().libInit(); });
     const QByteArray clientId =
         QStringLiteral("vq742-cli-%1-%2")
             .arg(QCoreApplication::applicationPid())
             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
             .toUtf8();
-    m_client = mosquitto_new(clientId.constData(), true, this);
+    m_client = libmosquitto().newClient(clientId.constData(), true, this);
     if (m_client) {
-        mosquitto_connect_callback_set(m_client, &MqttOutbox::onConnectCallback);
-        mosquitto_disconnect_callback_set(m_client, &MqttOutbox::onDisconnectCallback);
-        mosquitto_publish_callback_set(m_client, &MqttOutbox::onPublishCallback);
-        mosquitto_log_callback_set(m_client, &MqttOutbox::onLogCallback);
+        libmosquitto().connectCallbackSet(m_client, &MqttOutbox::onConnectCallback);
+        libmosquitto().disconnectCallbackSet(m_client, &MqttOutbox::onDisconnectCallback);
+        libmosquitto().publishCallbackSet(m_client, &MqttOutbox::onPublishCallback);
+        libmosquitto().logCallbackSet(m_client, &MqttOutbox::onLogCallback);
     }
 }
 
@@ -61,7 +70,7 @@ MqttOutbox::~MqttOutbox()
         return;
     if (m_network.joinable())
         stopNetwork();
-    mosquitto_destroy(m_client);
+    libmosquitto().destroy(m_client);
 }
 
 int MqttOutbox::inflightWindow(int queueLimit)
@@ -72,47 +81,52 @@ int MqttOutbox::inflightWindow(int queueLimit)
 bool MqttOutbox::start(QString *error)
 {
     if (!m_client) {
-        *error = QStringLiteral("MQTT: no client: %1").arg(mosquittoError(MOSQ_ERR_NOMEM));
+        QString why;
+        if (!MqttOutboxLibrary::get(&why))
+            *error = QStringLiteral("MQTT is not available: %1").arg(why);
+        else
+            *error = QStringLiteral("MQTT: no client: %1").arg(mosquittoError(MOSQ_ERR_NOMEM));
         return false;
     }
     int rc = MOSQ_ERR_SUCCESS;
     if (!m_settings.user.isEmpty()) {
         const QByteArray user = m_settings.user.toUtf8();
         const QByteArray password = m_settings.password.toUtf8();
-        rc = mosquitto_username_pw_set(m_client, user.constData(),
-                                       m_settings.password.isEmpty() ? nullptr
-                                                                     : password.constData());
+        rc = libmosquitto().usernamePwSet(m_client, user.constData(),
+                                          m_settings.password.isEmpty() ? nullptr
+                                                                        : password.constData());
     }
     if (rc == MOSQ_ERR_SUCCESS && !m_settings.caFile.isEmpty()) {
         const QByteArray caFile = m_settings.caFile.toLocal8Bit();
-        rc = mosquitto_tls_set(m_client, caFile.constData(), nullptr, nullptr, nullptr, nullptr);
+        rc =
+            libmosquitto().tlsSet(m_client, caFile.constData(), nullptr, nullptr, nullptr, nullptr);
     } else if (rc == MOSQ_ERR_SUCCESS && m_settings.tls) {
-        rc = mosquitto_int_option(m_client, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+        rc = libmosquitto().intOption(m_client, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
     }
     const QByteArray stateTopic = (m_settings.topic + QLatin1String("/state")).toUtf8();
     if (m_settings.topic.isEmpty() ||
-        mosquitto_pub_topic_check(stateTopic.constData()) != MOSQ_ERR_SUCCESS) {
+        libmosquitto().pubTopicCheck(stateTopic.constData()) != MOSQ_ERR_SUCCESS) {
         *error = QStringLiteral("MQTT topic %1: not a topic to publish to (no + or #)")
                      .arg(m_settings.topic);
         return false;
     }
     if (rc == MOSQ_ERR_SUCCESS)
-        rc = mosquitto_will_set(m_client, stateTopic.constData(), 7, "offline", QoS, true);
+        rc = libmosquitto().willSet(m_client, stateTopic.constData(), 7, "offline", QoS, true);
     if (rc == MOSQ_ERR_SUCCESS)
-        rc = mosquitto_reconnect_delay_set(m_client, 1, 5, false);
+        rc = libmosquitto().reconnectDelaySet(m_client, 1, 5, false);
     // The library sends no more than the outbox hands it, and the state message beside them.
     if (rc == MOSQ_ERR_SUCCESS)
-        rc = mosquitto_int_option(m_client, MOSQ_OPT_SEND_MAXIMUM,
-                                  inflightWindow(m_settings.queueLimit) + 1);
+        rc = libmosquitto().intOption(m_client, MOSQ_OPT_SEND_MAXIMUM,
+                                      inflightWindow(m_settings.queueLimit) + 1);
     // Its loop runs on this object's own thread, which the library is told of.
     if (rc == MOSQ_ERR_SUCCESS)
-        rc = mosquitto_threaded_set(m_client, true);
+        rc = libmosquitto().threadedSet(m_client, true);
     if (rc != MOSQ_ERR_SUCCESS) {
         *error = QStringLiteral("MQTT: %1").arg(mosquittoError(rc));
         return false;
     }
     const QByteArray host = m_settings.host.toUtf8();
-    rc = mosquitto_connect_async(m_client, host.constData(), m_settings.port, KeepAliveSeconds);
+    rc = libmosquitto().connectAsync(m_client, host.constData(), m_settings.port, KeepAliveSeconds);
     // A broker that is not there yet is tried again by the network thread.
     if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_CONN_REFUSED) {
         *error = QStringLiteral("MQTT %1:%2: %3")
@@ -134,13 +148,13 @@ bool MqttOutbox::start(QString *error)
 void MqttOutbox::runNetwork()
 {
     for (;;) {
-        mosquitto_loop_forever(m_client, KeepAliveSeconds * 1000, 1);
+        libmosquitto().loopForever(m_client, KeepAliveSeconds * 1000, 1);
         // Disconnected on purpose, or given up: see RestartLoopAfter. The reconnect happens
         // under the lock, so that stopNetwork() either comes first or disconnects after it.
         std::unique_lock lock(m_stopLock);
         if (m_stopWake.wait_for(lock, RestartLoopAfter, [this] { return m_stopping; }))
             return;
-        mosquitto_reconnect(m_client);
+        libmosquitto().reconnect(m_client);
     }
 }
 
@@ -151,7 +165,7 @@ void MqttOutbox::stopNetwork()
         m_stopping = true;
     }
     m_stopWake.notify_all();
-    mosquitto_disconnect(m_client);
+    libmosquitto().disconnect(m_client);
     m_network.join();
 }
 
@@ -183,8 +197,8 @@ bool MqttOutbox::finish(int timeoutMs)
     if (!m_network.joinable())
         return m_queue.empty();
     const QByteArray stateTopic = (m_settings.topic + QLatin1String("/state")).toUtf8();
-    const int rc =
-        mosquitto_publish(m_client, &m_stateMid, stateTopic.constData(), 7, "offline", QoS, true);
+    const int rc = libmosquitto().publish(m_client, &m_stateMid, stateTopic.constData(), 7,
+                                          "offline", QoS, true);
     m_stateAcknowledged = !libraryKept(rc);
     QDeadlineTimer deadline(timeoutMs);
     while ((!m_queue.empty() || !m_stateAcknowledged) && !deadline.hasExpired()) {
@@ -234,7 +248,7 @@ void MqttOutbox::connected(int rc)
 {
     if (rc != 0) {
         m_refused = true;
-        away(QString::fromUtf8(mosquitto_connack_string(rc)));
+        away(QString::fromUtf8(libmosquitto().connackString(rc)));
         return;
     }
     m_said.clear();
@@ -242,7 +256,7 @@ void MqttOutbox::connected(int rc)
     m_tlsDetail.clear();
     m_connected = true;
     const QByteArray stateTopic = (m_settings.topic + QLatin1String("/state")).toUtf8();
-    mosquitto_publish(m_client, nullptr, stateTopic.constData(), 6, "online", QoS, true);
+    libmosquitto().publish(m_client, nullptr, stateTopic.constData(), 6, "online", QoS, true);
     emit connectionChanged(true, QString());
     handOver();
 }
@@ -312,8 +326,8 @@ void MqttOutbox::handOver()
     auto it = m_queue.begin() + m_handed;
     while (it != m_queue.end() && m_handed < window) {
         const int rc =
-            mosquitto_publish(m_client, &it->mid, it->topic.constData(), int(it->payload.size()),
-                              it->payload.constData(), QoS, true);
+            libmosquitto().publish(m_client, &it->mid, it->topic.constData(),
+                                   int(it->payload.size()), it->payload.constData(), QoS, true);
         if (libraryKept(rc)) {
             ++m_handed;
             ++it;

@@ -2,9 +2,14 @@
 
 #include "Responder.h"
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 namespace vq742sim {
 
@@ -18,13 +23,17 @@ constexpr auto PaceSlice = std::chrono::milliseconds(5);
 constexpr auto StreamPause = std::chrono::milliseconds(100);
 
 // Sleeps in short steps so that a stop request is noticed.
-bool sleepFor(std::chrono::milliseconds duration, const std::atomic<bool> &stop)
+bool sleepUntil(std::chrono::steady_clock::time_point until, const std::atomic<bool> &stop)
 {
-    const auto until = std::chrono::steady_clock::now() + duration;
     while (!stop && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
             std::chrono::milliseconds(50), until - std::chrono::steady_clock::now()));
     return !stop;
+}
+
+bool sleepFor(std::chrono::milliseconds duration, const std::atomic<bool> &stop)
+{
+    return sleepUntil(std::chrono::steady_clock::now() + duration, stop);
 }
 
 } // namespace
@@ -58,6 +67,11 @@ void SimServer::logBytes(const std::string &direction, std::span<const std::uint
 
 int SimServer::run(const std::atomic<bool> &stop)
 {
+#ifdef __linux__
+    // Paced sleeps end on time: the default slack of 50 us a sleep would add up over the ten
+    // thousand exchanges of a backup.
+    prctl(PR_SET_TIMERSLACK, 1UL);
+#endif
     while (!stop) {
         if (m_lineLost) {
             log("giving up: the line is gone and could not be opened again");
@@ -72,6 +86,7 @@ int SimServer::run(const std::atomic<bool> &stop)
         if (wait == SerialLine::Wait::Readable) {
             const Bytes bytes = m_line.readAvailable();
             m_lastReceived = Clock::now();
+            receiving(bytes.size());
             const int baud = m_options.requiredBaud;
             if (baud != 0 && !m_line.isDevice() && m_line.lineBaud() != baud) {
                 logBytes("ignored at a mismatched line speed", bytes);
@@ -146,6 +161,10 @@ void SimServer::handleFrame(const Bytes &frame, const std::atomic<bool> &stop)
         log("no reply to " + letters + " (fault)");
         return;
     }
+    // The echo's pacing spent the request's wire time, as the adapter hands its bytes back
+    // while they pass; without it the reply goes out once the request's last byte is in and
+    // the answer is made, the time that took counted from there.
+    m_pacedFrom = echo ? Clock::now() : std::max(m_requestArrives, now) + (Clock::now() - now);
     if (send(plan, stop) && m_options.timing) {
         // From the read that completed the request to the reply's last byte on the line.
         const auto us =
@@ -157,8 +176,12 @@ void SimServer::handleFrame(const Bytes &frame, const std::atomic<bool> &stop)
 
 bool SimServer::send(const TransmitPlan &plan, const std::atomic<bool> &stop)
 {
-    if (plan.delayBeforeMs > 0 && !sleepFor(std::chrono::milliseconds(plan.delayBeforeMs), stop))
-        return false;
+    if (plan.delayBeforeMs > 0) {
+        m_pacedFrom =
+            std::max(m_pacedFrom, Clock::now()) + std::chrono::milliseconds(plan.delayBeforeMs);
+        if (!sleepUntil(m_pacedFrom, stop))
+            return false;
+    }
     bool ok = writePieces(plan.bytes, plan.breaks, "TX", stop);
     if (!ok)
         log("the line did not take the reply");
@@ -207,36 +230,60 @@ bool SimServer::writePieces(std::span<const std::uint8_t> bytes, std::span<const
     return ok;
 }
 
+int SimServer::pacedBaud() const
+{
+    if (m_options.pacing == Pacing::Fixed)
+        return m_options.paceBaud;
+    if (m_options.pacing == Pacing::Line && !m_line.isDevice())
+        return m_line.lineBaud();
+    return 0;
+}
+
+void SimServer::receiving(std::size_t bytes)
+{
+    const int baud = pacedBaud();
+    if (baud <= 0) {
+        m_requestArrives = m_lastReceived;
+        return;
+    }
+    // A UART takes the bytes in one after the other: those read now follow those still
+    // arriving.
+    m_requestArrives = std::max(m_requestArrives, m_lastReceived) +
+                       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                           static_cast<double>(bytes) * BitsPerByte / baud));
+}
+
 bool SimServer::writePaced(std::span<const std::uint8_t> bytes, const std::atomic<bool> &stop)
 {
-    int baud = 0;
-    if (m_options.pacing == Pacing::Fixed)
-        baud = m_options.paceBaud;
-    else if (m_options.pacing == Pacing::Line && !m_line.isDevice())
-        baud = m_line.lineBaud();
+    // The first piece of a reply starts where the request and the answer left the line; any
+    // other, now.
+    const auto from = std::exchange(m_pacedFrom, Clock::time_point{});
+    const int baud = pacedBaud();
     if (baud <= 0) {
         const bool ok = m_line.write(bytes);
         m_lastWritten = Clock::now();
         return ok;
     }
 
-    // Written in slices against a fixed start so the average rate stays exact.
+    // Written in slices, each when its last byte would have come in over the line, so that
+    // the reply is whole no sooner than over a UART; against a fixed start so the average rate
+    // stays exact.
     const double bytesPerSecond = static_cast<double>(baud) / BitsPerByte;
     const auto sliceBytes = std::max<std::size_t>(
         1, static_cast<std::size_t>(bytesPerSecond *
                                     std::chrono::duration<double>(PaceSlice).count()));
-    const auto start = Clock::now();
+    const auto start = std::max(from, Clock::now());
     for (std::size_t done = 0; done < bytes.size();) {
-        if (stop)
-            return false;
         const std::size_t n = std::min(sliceBytes, bytes.size() - done);
+        if (!sleepUntil(
+                start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                            static_cast<double>(done + n) / bytesPerSecond)),
+                stop))
+            return false;
         if (!m_line.write(bytes.subspan(done, n)))
             return false;
         m_lastWritten = Clock::now();
         done += n;
-        std::this_thread::sleep_until(
-            start + std::chrono::duration_cast<Clock::duration>(
-                        std::chrono::duration<double>(static_cast<double>(done) / bytesPerSecond)));
     }
     return true;
 }

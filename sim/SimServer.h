@@ -32,6 +32,10 @@ private:
     bool writePieces(std::span<const std::uint8_t> bytes, std::span<const Break> breaks,
                      const std::string &direction, const std::atomic<bool> &stop);
     bool writePaced(std::span<const std::uint8_t> bytes, const std::atomic<bool> &stop);
+    // The speed the line's bytes are paced at, both ways; 0 for none.
+    int pacedBaud() const;
+    // Notes `bytes` just read, at that speed still on their way in.
+    void receiving(std::size_t bytes);
     void log(const std::string &text) const;
     void logBytes(const std::string &direction, std::span<const std::uint8_t> bytes) const;
 
@@ -43,7 +47,11 @@ private:
     std::mt19937 m_rng;
     Clock::time_point m_modelTime;
     Clock::time_point m_lastReceived;
-    Clock::time_point m_lastWritten; // for --timing: the pacing's sleep after it is not sending
+    // When the last byte read has come in at the paced speed: a reply starts no sooner.
+    Clock::time_point m_requestArrives;
+    // Where the next paced write starts at the earliest: after the request and the answer.
+    Clock::time_point m_pacedFrom;
+    Clock::time_point m_lastWritten; // for --timing: when the last piece went out
     bool m_lineLost = false;         // the line could not be brought back after a hang-up
 };
 

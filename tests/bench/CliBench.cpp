@@ -19,7 +19,8 @@ constexpr int Baud = 115200;
 constexpr double ScanTimeoutSeconds = 0.1;
 
 // What the simulator logged: the requests it took and its turnaround for each, from the read
-// that completed a request to the last byte of its paced reply.
+// that completed a request to the last byte of its reply (paced, the request's wire time after
+// that read and the reply's included).
 struct LineLog
 {
     qint64 requests = 0;
@@ -119,8 +120,10 @@ BackupRun runBackup(const QString &firmware, const QString &pace, const QString 
 }
 
 // A backup of one station against the line's limit: the wire time of all its requests and
-// replies plus the simulator's own turnaround. The turnaround is taken from the same backup
-// unpaced, since paced the simulator's logged turnaround holds most of its reply's wire time.
+// replies, both paced by the simulator as a UART would, plus the simulator's own turnaround.
+// Paced, the simulator's logged turnaround holds the wire time of each request and its reply:
+// what it logged beyond that is its own time, its pacing's lateness included, and that is the
+// turnaround taken. The same backup unpaced shows its turnaround without the pacing.
 void backupRow(BenchTable &table, const QString &firmware, int baud, const QString &patterns,
                bool target)
 {
@@ -141,26 +144,25 @@ void backupRow(BenchTable &table, const QString &firmware, int baud, const QStri
         paced.cli.out.split(QStringLiteral("\r\n")).value(1).split(QLatin1Char(',')).value(3);
     const double requestWire = LineLog::wireSeconds(paced.log.requestBytes, baud);
     const double replyWire = LineLog::wireSeconds(paced.log.replyBytes, baud);
-    const double turnaround = unpaced.log.turnaroundSeconds;
+    const double turnaround = paced.log.turnaroundSeconds - requestWire - replyWire;
     const double limit = requestWire + replyWire + turnaround;
     const double ratio = paced.cli.seconds / limit;
-    // What the program and the pseudo-terminal add to each exchange beyond the paced reply and
-    // the simulator's work (requests are not paced on a pseudo-terminal).
-    const double overhead =
-        (paced.cli.seconds - replyWire - turnaround) / double(paced.log.requests);
+    // What the program and the pseudo-terminal add to each exchange beyond the wire and the
+    // simulator's work.
+    const double overhead = (paced.cli.seconds - limit) / double(paced.log.requests);
     const QString reference =
         QStringLiteral("%1 exchanges (%2 logged); limit %3 = wire %4 (%5 + %6 bytes) + simulator "
-                       "%7; beyond the replies %8 an exchange")
+                       "%7 (unpaced %8); beyond that %9 an exchange")
             .arg(exchanges)
             .arg(paced.log.requests)
             .arg(seconds(limit), seconds(requestWire + replyWire))
             .arg(paced.log.requestBytes)
             .arg(paced.log.replyBytes)
-            .arg(seconds(turnaround), ms(overhead));
+            .arg(seconds(turnaround), seconds(unpaced.log.turnaroundSeconds), ms(overhead));
     const QString figure =
         QStringLiteral("%1 (%2 x)").arg(seconds(paced.cli.seconds)).arg(ratio, 0, 'f', 4);
     if (target)
-        table.add(Section, name, figure, reference, QStringLiteral("<= 1.05 x"), ratio <= 1.05);
+        table.add(Section, name, figure, reference, QStringLiteral("<= 1.03 x"), ratio <= 1.03);
     else
         table.inform(Section, name, figure, reference);
 }
@@ -193,11 +195,8 @@ void scanRow(BenchTable &table, bool quick)
         return;
     }
     // The simulator logs every request and replies to its three stations: their exchanges are
-    // the requests' and replies' wire time and its turnaround (a WHO reply goes out in one slice
-    // of its pacing, so the turnaround holds little of its wire time).
-    const double answered =
-        LineLog::wireSeconds(log.requestBytes, Baud) * 3 / double(log.requests) +
-        LineLog::wireSeconds(log.replyBytes, Baud) + log.turnaroundSeconds;
+    // its turnaround, which holds the requests' and the replies' wire time.
+    const double answered = log.turnaroundSeconds;
     const double limit = (last - 3) * ScanTimeoutSeconds + answered;
     const double ratio = run.seconds / limit;
     table.add(Section, name,

@@ -15,14 +15,23 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <vector>
 
+extern char **environ;
+
 namespace {
 const QString Section =
     QStringLiteral("3. Cold start and memory, against a minimal Qt Widgets program");
+const QString CliSection = QStringLiteral(
+    "3. vq742-cli's start, against a minimal Qt Core program and a plain serial-port client");
 
 // The environment of a start on `platform` ("xcb" on the X display `display`, or "offscreen").
 QProcessEnvironment platformEnvironment(const QString &platform, const QString &display = {})
@@ -266,10 +275,97 @@ void comparePeaks(BenchTable &table, int repetitions)
                   QStringLiteral("ratio <= %1").arg(stages[k].bound), p / r <= stages[k].bound);
     }
 }
+// The seconds from starting `command` (the program, then its arguments) to reaping it, its
+// output thrown away; none when it could not start or did not exit 0.
+std::optional<double> secondsToExit(const QStringList &command)
+{
+    std::vector<QByteArray> words;
+    for (const QString &word : command)
+        words.push_back(word.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return std::nullopt;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// vq742-cli and its yardstick run to their end in interleaved pairs, each pair in turn led by
+// the other: the ratio of the medians, within 1.1.
+void compareCliRuns(BenchTable &table, const QString &name, const QStringList &program,
+                    const QStringList &reference, int pairs)
+{
+    // One run each unmeasured: the first loads the libraries from disk.
+    secondsToExit(reference);
+    secondsToExit(program);
+    std::vector<double> programTimes;
+    std::vector<double> referenceTimes;
+    std::vector<double> pairRatios;
+    for (int i = 0; i < pairs; ++i) {
+        std::optional<double> p;
+        std::optional<double> r;
+        if (i % 2 == 0) {
+            r = secondsToExit(reference);
+            p = secondsToExit(program);
+        } else {
+            p = secondsToExit(program);
+            r = secondsToExit(reference);
+        }
+        if (!p || !r) {
+            table.fail(CliSection, name, QStringLiteral("a run failed: ") + program.join(u' '));
+            return;
+        }
+        programTimes.push_back(*p);
+        referenceTimes.push_back(*r);
+        pairRatios.push_back(*p / *r);
+    }
+    table.inform(CliSection, name + QStringLiteral(", vq742-cli"), spread(programTimes, ms),
+                 QStringLiteral("%1 pairs").arg(pairs));
+    table.inform(CliSection, name + QStringLiteral(", reference"), spread(referenceTimes, ms));
+    const BenchStats::Ratio ratio = BenchStats::ratioOfMedians(programTimes, referenceTimes);
+    table.add(CliSection, name + QStringLiteral(", ratio of medians"),
+              QStringLiteral("%1 (90 % %2 - %3)")
+                  .arg(plain(ratio.ofMedians), plain(ratio.low), plain(ratio.high)),
+              QStringLiteral("pair ratios %1").arg(spread(pairRatios)), QStringLiteral("<= 1.1"),
+              ratio.ofMedians <= 1.1);
+}
+
+// vq742-cli --version against the smallest Qt Core program, and read who against a plain Qt
+// Serial Port client asking the same of the unpaced simulator.
+void compareCliStarts(BenchTable &table, int pairs)
+{
+    const QString cli = QStringLiteral(VQ742_CLI_PATH);
+    compareCliRuns(table, QStringLiteral("--version"), {cli, QStringLiteral("--version")},
+                   {QStringLiteral(VQ742_CORE_REFERENCE_PATH)}, pairs);
+    QTemporaryDir folder;
+    SimulatorProcess sim(folder.path(), 63, {QStringLiteral("--pace"), QStringLiteral("off")});
+    if (!sim.start()) {
+        table.fail(CliSection, QStringLiteral("read who"), QStringLiteral("no simulator"));
+        return;
+    }
+    compareCliRuns(table, QStringLiteral("read who"),
+                   {cli, QStringLiteral("read"), QStringLiteral("who"), QStringLiteral("--port"),
+                    sim.linkPath()},
+                   {QStringLiteral(VQ742_SERIAL_REFERENCE_PATH), sim.linkPath()}, pairs);
+}
 } // namespace
 
 void runStartupBench(BenchTable &table, int pairs)
 {
+    // Short runs: twice as many pairs as the window's starts.
+    compareCliStarts(table, 2 * pairs);
     VirtualDisplay display;
     WindowDamageWatcher watcher;
     if (!display.start())

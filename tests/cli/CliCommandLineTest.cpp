@@ -141,6 +141,16 @@ void CliCommandLineTest::portsAndSettings_data()
     QTest::newRow("COM0 is a path, bad parity") << "COM0" << 0 << "115200,X,8,1" << false;
     QTest::newRow("missing part") << "COM1" << 1 << "115200,N,8" << false;
     QTest::newRow("nine data bits") << "COM1" << 1 << "115200,N,9,1" << false;
+    QTest::newRow("COM999, spaces around each part")
+        << "COM999" << 999 << " 9600 , n ,\t8 , 2 " << true;
+    QTest::newRow("COM1000, seven-digit baud") << "COM1000" << 0 << "1000000,S,5,1" << true;
+    QTest::newRow("leading zeros") << "COM01" << 0 << "09600,N,8,1" << false;
+    QTest::newRow("two-digit baud, trailing text") << "COM1x" << 0 << "96,N,8,1" << false;
+    QTest::newRow("eight-digit baud, no number") << "COM" << 0 << "10000000,N,8,1" << false;
+    QTest::newRow("stop bits 1.0") << "COM2" << 2 << "9600,N,8,1.0" << false;
+    QTest::newRow("two parity letters") << "COM2" << 2 << "9600,NE,8,1" << false;
+    QTest::newRow("five parts") << "COM2" << 2 << "9600,N,8,1,1" << false;
+    QTest::newRow("non-ASCII space") << "COM2" << 2 << "9600,N,8,1\u00a0" << false;
 }
 
 void CliCommandLineTest::portsAndSettings()

@@ -1,11 +1,12 @@
-# Fails when vq742-cli needs Qt's GUI or widget libraries.
+# Fails when vq742-cli needs Qt's GUI or widget libraries, or libmosquitto and the OpenSSL it
+# brings (its MQTT module loads them for log --mqtt alone).
 find_program(READELF readelf)
 if(READELF)
     execute_process(COMMAND ${READELF} -d ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
         message(FATAL_ERROR "readelf -d ${PROGRAM} failed")
     endif()
-    if(dynamic MATCHES "libQt6(Gui|Widgets)")
+    if(dynamic MATCHES "libQt6(Gui|Widgets)|libmosquitto|libssl|libcrypto")
         message(FATAL_ERROR "vq742-cli needs ${CMAKE_MATCH_0}")
     endif()
     if(NOT dynamic MATCHES "libQt6Core")

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -43,6 +44,7 @@ private slots:
     void passwordFileOthersMayRead_data();
     void passwordFileOthersMayRead();
     void plotHelperGetsNoPassword();
+    void withoutItsMqttModule();
 
 private:
     // A log against the broker of the row, TLS with its certificate (without one, nobody
@@ -467,11 +469,11 @@ void CliMqttEndToEndTest::plotHelperGetsNoPassword()
     QTemporaryDir dir;
     const QDir bin(dir.filePath("bin"));
     QVERIFY(QDir().mkpath(bin.path()));
-    // The program with its serial-port module, as a copy of it elsewhere would be.
+    // The program with its serial-port and MQTT modules, as a copy of it elsewhere would be.
     const QDir built = QFileInfo(cliPath()).dir();
     const QString cli = bin.filePath("vq742-cli");
     QVERIFY(QFile::copy(cliPath(), cli));
-    for (const QString &module : built.entryList({"vq742-serialport*"}, QDir::Files))
+    for (const QString &module : built.entryList({"vq742-serialport*", "vq742-mqtt*"}, QDir::Files))
         QVERIFY(QFile::copy(built.filePath(module), bin.filePath(module)));
     const QString realHelper = built.filePath("vq742-plot");
     const QString seen = dir.filePath("helper-environment");
@@ -506,6 +508,50 @@ void CliMqttEndToEndTest::plotHelperGetsNoPassword()
     QVERIFY(helperEnvironment.contains("PATH="));
     QVERIFY(!helperEnvironment.contains("VQ742_MQTT_PASSWORD"));
     QVERIFY(!helperEnvironment.contains("s3cret"));
+}
+
+// A copy of the program with its serial-port module but not its MQTT module, as on a PC without
+// libmosquitto: it reads as ever, and a log to a broker is refused, saying why, before anything
+// is sent or written.
+void CliMqttEndToEndTest::withoutItsMqttModule()
+{
+    if (QFileInfo::exists(QStringLiteral("/usr/lib/vq742/modules/vq742-mqtt.so")))
+        QSKIP("a package is installed here, whose module a copy of the program finds");
+    QTemporaryDir dir;
+    const QDir bin(dir.filePath("bin"));
+    QVERIFY(QDir().mkpath(bin.path()));
+    const QDir built = QFileInfo(cliPath()).dir();
+    const QString copy = bin.filePath("vq742-cli");
+    QVERIFY(QFile::copy(cliPath(), copy));
+    for (const QString &module : built.entryList({"vq742-serialport*"}, QDir::Files))
+        QVERIFY(QFile::copy(built.filePath(module), bin.filePath(module)));
+    SimulatorProcess sim(dir.path(), 1, {"--baud", "115200", "--pace", "off"});
+    QVERIFY(sim.start());
+    MosquittoBroker broker(dir.path());
+    QVERIFY(broker.start());
+
+    Cli read;
+    read.start({"read", "who", "--port", sim.linkPath(), "--format", "csv"}, copy);
+    QVERIFY(read.finished());
+    QVERIFY2(read.process().exitCode() == 0, read.errors().constData());
+    QVERIFY(read.process().readAllStandardOutput().contains("VQ742 TEMP/HUMI CONTROLLER"));
+
+    Cli log;
+    log.process().setWorkingDirectory(dir.path());
+    log.start({"log", "--port", sim.linkPath(), "--duration", "1s", "-o", "run.csv", "--mqtt",
+               broker.address()},
+              copy);
+    QVERIFY(log.finished());
+    QCOMPARE(log.process().exitCode(), 1);
+    const QByteArray said = log.errors();
+    QVERIFY2(said.startsWith("vq742-cli: --mqtt: MQTT is not available: the MQTT module could "
+                             "not be loaded: ") &&
+                 said.contains(bin.filePath("vq742-mqtt").toUtf8()),
+             said.constData());
+    QCOMPARE(said.count('\n'), 1);
+    QVERIFY(said.endsWith('\n'));
+    QVERIFY(!QFile::exists(dir.filePath("run.csv")));
+    QCOMPARE(broker.connectionsSeen(), 0);
 }
 
 QTEST_MAIN(CliMqttEndToEndTest)

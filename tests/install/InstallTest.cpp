@@ -73,7 +73,8 @@ private slots:
     void installedProgramAnswersItsVersion_data();
     void installedProgramAnswersItsVersion();
     void desktopProgramHelpNamesTheCli();
-    void installedProgramLoadsItsSerialPortModule();
+    void installedProgramLoadsItsModules_data();
+    void installedProgramLoadsItsModules();
     void installedPlotFindsItsHelper();
     void installedCompletionIsTheProgramsOwn();
     void desktopEntryIsValid();
@@ -133,6 +134,7 @@ void InstallTest::installsTheDebianLayout()
     QStringList expected{QStringLiteral("bin/vq742"),
                          QStringLiteral("bin/vq742-cli"),
                          QStringLiteral("bin/vq742-plot"),
+                         QStringLiteral("lib/vq742/modules/vq742-mqtt.so"),
                          QStringLiteral("lib/vq742/modules/vq742-serialport.so"),
                          QStringLiteral("lib/systemd/system/vq742-log@.service"),
                          QStringLiteral("etc/vq742/log/example.conf"),
@@ -219,16 +221,27 @@ void InstallTest::installedCompletionIsTheProgramsOwn()
     QCOMPARE(completion.readAll(), script);
 }
 
-void InstallTest::installedProgramLoadsItsSerialPortModule()
+void InstallTest::installedProgramLoadsItsModules_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("serial port") << QStringList{QStringLiteral("read"), QStringLiteral("who")};
+    // The MQTT module is loaded before the port is opened.
+    QTest::newRow("MQTT") << QStringList{QStringLiteral("log"), QStringLiteral("--mqtt"),
+                                         QStringLiteral("mqtt://127.0.0.1:1"), QStringLiteral("-o"),
+                                         m_prefix.filePath(QStringLiteral("run.csv"))};
+}
+
+void InstallTest::installedProgramLoadsItsModules()
 {
     // A device that is not there: the installed program reaches Qt Serial Port through its
-    // module, which answers that the device is missing.
+    // module, which answers that the device is missing, having found every module it needs.
+    QFETCH(QStringList, arguments);
     QProcess program;
+    ChildProcess::diesWithTest(program);
     program.setProcessChannelMode(QProcess::MergedChannels);
     const QString device = m_prefix.filePath(QStringLiteral("no-such-port"));
-    program.start(
-        installed(QStringLiteral("bin/vq742-cli")),
-        {QStringLiteral("read"), QStringLiteral("who"), QStringLiteral("--port"), device});
+    program.start(installed(QStringLiteral("bin/vq742-cli")),
+                  arguments + QStringList{QStringLiteral("--port"), device});
     QVERIFY2(program.waitForFinished(60000), qPrintable(program.errorString()));
     const QString said = QString::fromLocal8Bit(program.readAll());
     QCOMPARE(program.exitCode(), 2);

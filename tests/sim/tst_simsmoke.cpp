@@ -2,6 +2,7 @@
 #include "SimulatorProcess.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSerialPort>
@@ -46,6 +47,8 @@ private slots:
     void cleanup();
     void repliesOverThePty_data();
     void repliesOverThePty();
+    void replyTakesTheWireTimeBothWays_data();
+    void replyTakesTheWireTimeBothWays();
     void otherStationsAreIgnored();
     void faultsFromTheControlFile();
     void newFaultsOverThePty_data();
@@ -121,6 +124,56 @@ void TestSimSmoke::repliesOverThePty()
     // Paced at the line's speed, a long reply cannot arrive in one piece.
     if (length > 1000)
         QVERIFY(reads.size() > 1);
+}
+
+void TestSimSmoke::replyTakesTheWireTimeBothWays_data()
+{
+    QTest::addColumn<QString>("pace");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("replyLength");
+
+    // The reply fits in one piece of the pacing.
+    QTest::newRow("WHO at 115200") << "115200" << frame("001", "WHO") << 50;
+    QTest::newRow("RRP at 1200") << "1200" << frame("001", "RRP", ",0010") << 21;
+    // The pseudo-terminal hands the request over at once, as the program wrote it.
+    QTest::newRow("RRP at the line's 1200") << "line" << frame("001", "RRP", ",0010") << 21;
+}
+
+void TestSimSmoke::replyTakesTheWireTimeBothWays()
+{
+    QFETCH(QString, pace);
+    QFETCH(QByteArray, request);
+    QFETCH(int, replyLength);
+    m_port.close();
+    m_sim.reset();
+    m_sim = std::make_unique<SimulatorProcess>(m_dir.path(), 3, QStringList{"--pace", pace});
+    QVERIFY(m_sim->start());
+    const int baud = pace == QLatin1String("line") ? 1200 : pace.toInt();
+    QVERIFY(openPort(baud));
+
+    // A UART takes 10 bits a byte to bring the request in, and then the reply: no reply byte
+    // comes sooner than the request's wire time, nor the whole reply sooner than both.
+    const auto wireNs = [baud](qsizetype bytes) {
+        return qint64(bytes) * 10 * 1'000'000'000 / baud;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    m_port.write(request);
+    QVERIFY(m_port.waitForBytesWritten(5000));
+    QVERIFY(m_port.waitForReadyRead(5000));
+    const qint64 firstByteNs = clock.nsecsElapsed();
+    const QByteArray reply = receive(m_port, replyLength);
+    const qint64 lastByteNs = clock.nsecsElapsed();
+    QCOMPARE(reply.size(), replyLength);
+    QCOMPARE(reply.left(7), request.left(7));
+    QVERIFY2(firstByteNs >= wireNs(request.size()),
+             qPrintable(QStringLiteral("first byte after %1 ns, the request's wire time %2 ns")
+                            .arg(firstByteNs)
+                            .arg(wireNs(request.size()))));
+    QVERIFY2(lastByteNs >= wireNs(request.size() + replyLength),
+             qPrintable(QStringLiteral("last byte after %1 ns, the wire time both ways %2 ns")
+                            .arg(lastByteNs)
+                            .arg(wireNs(request.size() + replyLength))));
 }
 
 void TestSimSmoke::otherStationsAreIgnored()
