@@ -502,7 +502,8 @@ QByteArray BackupFile::format(const Backup &backup)
     return text.toUtf8();
 }
 
-std::optional<Backup> BackupFile::parse(QByteArrayView text, Error *error, QString *warning)
+std::optional<Backup> BackupFile::parse(QByteArrayView text, Error *error, QString *warning,
+                                        QList<Error> *badLines)
 {
     warning->clear();
     // A spreadsheet's "CSV UTF-8" begins with a byte-order mark.
@@ -535,17 +536,24 @@ std::optional<Backup> BackupFile::parse(QByteArrayView text, Error *error, QStri
         fields.clear();
         for (const QByteArray &field : std::as_const(record.fields)) {
             const std::optional<QString> decoded = utf8(field);
-            if (!decoded) {
-                *error = {record.line, QStringLiteral("bytes that are not UTF-8 text")};
-                return std::nullopt;
-            }
+            if (!decoded)
+                break;
             fields << *decoded;
         }
         QString reason;
-        if (!parser.take(record, fields, &reason)) {
+        if (fields.size() != record.fields.size())
+            reason = QStringLiteral("bytes that are not UTF-8 text");
+        else if (parser.take(record, fields, &reason))
+            continue;
+        if (!badLines) {
             *error = {record.line, reason};
             return std::nullopt;
         }
+        badLines->append({record.line, reason});
+    }
+    if (badLines && !badLines->isEmpty()) {
+        *error = badLines->first();
+        return std::nullopt;
     }
     *error = {};
     if (!parser.finish(int(text.count('\n')) + 1, error, warning))
@@ -570,7 +578,8 @@ bool BackupFile::save(const QString &path, const Backup &backup, QString *error)
     return true;
 }
 
-std::optional<Backup> BackupFile::load(const QString &path, Error *error, QString *warning)
+std::optional<Backup> BackupFile::load(const QString &path, Error *error, QString *warning,
+                                       QList<Error> *badLines)
 {
     const QFileInfo info(path);
     if (!info.isFile()) {
@@ -595,7 +604,7 @@ std::optional<Backup> BackupFile::load(const QString &path, Error *error, QStrin
         *error = {0, QStringLiteral("larger than %1 bytes").arg(MaxFileBytes)};
         return std::nullopt;
     }
-    return parse(bytes, error, warning);
+    return parse(bytes, error, warning, badLines);
 }
 
 QString BackupFile::errorText(const QString &path, const Error &error)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -40,13 +41,16 @@ public:
     // The whole text checked: any bad line gives its number, and no backup. A file without its
     // closing row is refused as cut short, unless it has no format row either: written before
     // backups were closed, it is taken as it stands, and `warning` says that a cut could not be
-    // seen. `warning` is left empty otherwise.
-    static std::optional<Backup> parse(QByteArrayView text, Error *error, QString *warning);
+    // seen. `warning` is left empty otherwise. With `badLines`, the reading goes on past a bad
+    // row and each bad row is listed there, so that a hand-edited file is mended in one go.
+    static std::optional<Backup> parse(QByteArrayView text, Error *error, QString *warning,
+                                       QList<Error> *badLines = nullptr);
 
     // Written to a temporary file beside `path` and renamed over it once complete, so an
     // interrupted or failed save never leaves a file that looks whole.
     static bool save(const QString &path, const Backup &backup, QString *error);
-    static std::optional<Backup> load(const QString &path, Error *error, QString *warning);
+    static std::optional<Backup> load(const QString &path, Error *error, QString *warning,
+                                      QList<Error> *badLines = nullptr);
     // "FILE: line 5: reason", or "FILE: reason" for the file as a whole.
     static QString errorText(const QString &path, const Error &error);
 };

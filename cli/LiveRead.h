@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/Backup.h"
+#include "backup/LiveBackup.h"
 #include "station/StationClient.h"
 
 #include <QList>
@@ -13,9 +14,3 @@
 std::optional<Backup> readLive(StationClient &client, const Identification &id,
                                const QList<RegisterBlock> &blocks, bool showProgress,
                                RegisterBlock *failed);
-
-// "RSD pattern 5 segment 3", "RUP".
-QString blockText(const RegisterBlock &block);
-
-// The blocks that hold a backup's rows, in order, each once.
-QList<RegisterBlock> blocksOf(const Backup &backup);

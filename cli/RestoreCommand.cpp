@@ -1,5 +1,6 @@
 #include "backup/BackupDiff.h"
 #include "backup/BackupFile.h"
+#include "backup/RestorePlan.h"
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
 #include "cli/Console.h"
@@ -7,38 +8,10 @@
 #include "cli/LiveRead.h"
 #include "cli/ProgressBar.h"
 #include "cli/StationLoop.h"
-#include "userparams/UserParamScale.h"
-
-#include <QMap>
 
 namespace {
 // How many of the registers still to write a message names before it counts the rest.
 constexpr int NamedRemaining = 12;
-
-QString limitsText(const QString &firmware, const FirmwareLimits &limits)
-{
-    return QStringLiteral("firmware %1 (%2 user parameters, %3 patterns, %4 texts)")
-        .arg(firmware.isEmpty() ? QStringLiteral("unknown") : firmware)
-        .arg(limits.userParams)
-        .arg(limits.patterns)
-        .arg(limits.texts);
-}
-
-// Whether every register the file holds means the same on the controller: the same counts
-// and the same user-parameter map.
-bool sameRegisterMap(double fileFirmware, double liveFirmware)
-{
-    const FirmwareLimits file = FirmwareLimits::of(fileFirmware);
-    if (file.userParams != FirmwareLimits::of(liveFirmware).userParams ||
-        file.patterns != FirmwareLimits::of(liveFirmware).patterns ||
-        file.texts != FirmwareLimits::of(liveFirmware).texts)
-        return false;
-    for (int r = 1; r <= file.userParams; ++r) {
-        if (userParamScale(fileFirmware, r) != userParamScale(liveFirmware, r))
-            return false;
-    }
-    return true;
-}
 
 // What a restore has done so far.
 struct RestoreTally
@@ -50,24 +23,16 @@ struct RestoreTally
 
 // Writes what differs in one block and reads the block back.
 enum class BlockOutcome { Done, Stopped };
-BlockOutcome restoreBlock(StationClient &client, const RegisterBlock &block,
-                          const BlockValues &live, const QList<BackupRow> &wanted,
-                          RestoreTally *tally)
+BlockOutcome restoreBlock(StationClient &client, const RestoreBlock &block, RestoreTally *tally)
 {
     bool written = true;
-    const qsizetype singles = wanted.size() * singleWriteBytes(block.kind);
-    const bool whole = (block.kind == RegisterKind::Rpd || block.kind == RegisterKind::Rsd) &&
-                       blockWriteBytes(block.kind) < singles;
-    if (whole) {
-        QList<quint16> words = live.words;
-        for (const BackupRow &row : wanted)
-            words[row.key.registerNumber - 1] = row.raw;
-        written = client.writeWholeBlock(block, words);
+    if (block.whole) {
+        written = client.writeWholeBlock(block.block, block.wholeWords());
     } else {
-        for (const BackupRow &row : wanted) {
-            written = block.kind == RegisterKind::Rtd
+        for (const BackupRow &row : block.wanted) {
+            written = block.block.kind == RegisterKind::Rtd
                           ? client.writeText(row.key.registerNumber, row.text)
-                          : client.writeWord(block, row.key.registerNumber, row.raw);
+                          : client.writeWord(block.block, row.key.registerNumber, row.raw);
             if (!written)
                 break;
         }
@@ -81,7 +46,7 @@ BlockOutcome restoreBlock(StationClient &client, const RegisterBlock &block,
     std::optional<BlockValues> back;
     if (!runner.portLost()) {
         runner.setInterruptible(false);
-        back = client.readBlock(block);
+        back = client.readBlock(block.block);
         runner.setInterruptible(true);
     }
     if (!back) {
@@ -89,11 +54,8 @@ BlockOutcome restoreBlock(StationClient &client, const RegisterBlock &block,
             tally->stopReason = runner.errorText();
         return BlockOutcome::Stopped;
     }
-    for (const BackupRow &row : wanted) {
-        const int i = row.key.registerNumber - 1;
-        const bool same = block.kind == RegisterKind::Rtd ? back->texts.value(i) == row.text
-                                                          : back->words.value(i) == row.raw;
-        if (same)
+    for (const BackupRow &row : block.wanted) {
+        if (block.holds(*back, row))
             tally->verified.append(row.key);
         else if (written)
             tally->mismatched.append(keyText(row.key));
@@ -120,20 +82,16 @@ int runRestore(const CommandLine &line)
                                                                                      "written"));
     if (!warning.isEmpty())
         Console::err(QStringLiteral("vq742-cli: %1: %2\n").arg(path, warning));
-    // Run parameters are run control, not configuration: never written back.
-    file->rows.removeIf([](const BackupRow &row) { return row.key.kind == RegisterKind::Rrp; });
+    file = RestorePlan::restoredRows(*file);
     const bool apply = line.isSet("apply");
 
     return forEachStation(
         line,
         [&](StationClient &client, const Identification &id) {
-            if (!sameRegisterMap(file->header.firmware, id.firmware))
+            if (!RestorePlan::sameRegisterMap(file->header.firmware, id.firmware))
                 return stationFailure(
                     client, ExitCode::BadInput,
-                    QStringLiteral("%1 was made under %2, the controller has %3: another register "
-                                   "map; nothing written")
-                        .arg(path, limitsText(file->header.firmwareText, file->header.limits()),
-                             limitsText(id.firmwareText, client.limits())));
+                    RestorePlan::otherMapText(path, file->header, id.firmwareText, id.firmware));
             const QList<RegisterBlock> blocks = blocksOf(*file);
             RegisterBlock failed{RegisterKind::Rrp};
             // The controller's values first, so that only what differs is written.
@@ -143,40 +101,25 @@ int runRestore(const CommandLine &line)
                 return stationFailure(client, ExitCode::LineFault,
                                       QStringLiteral("restore: %1: %2; nothing written")
                                           .arg(blockText(failed), client.runner().errorText()));
-            const QList<RowDifference> differences = backupDifferences(*controller, *file);
+            const RestorePlan plan(*controller, *file);
+            const QList<RowDifference> &differences = plan.differences();
             Console::out(differenceTable(differences, controller->header, file->header,
                                          QStringLiteral("live"), QStringLiteral("file"))
                              .render(*format));
             if (!apply || differences.isEmpty())
                 return ExitCode::Done;
 
-            // Per block: what the controller holds and what is to be written.
-            QMap<RegisterBlock, QList<BackupRow>> wanted;
-            for (const RowDifference &d : differences) {
-                if (d.b)
-                    wanted[d.key.block()].append(*d.b);
-            }
-            QMap<RegisterBlock, BlockValues> live;
-            for (const BackupRow &row : controller->rows) {
-                BlockValues &values = live[row.key.block()];
-                if (row.key.kind == RegisterKind::Rtd)
-                    values.texts << row.text;
-                else
-                    values.words << row.raw;
-            }
             RestoreTally tally;
             const QList<RegisterKey> &verified = tally.verified;
-            qsizetype toWrite = 0;
-            for (const QList<BackupRow> &rows : std::as_const(wanted))
-                toWrite += rows.size();
-            ProgressBar bar(QStringLiteral("restore %1").arg(client.station()), wanted.size(),
+            const qsizetype toWrite = plan.registerCount();
+            const QList<RestoreBlock> &writes = plan.blocks();
+            ProgressBar bar(QStringLiteral("restore %1").arg(client.station()), writes.size(),
                             progressShown(line));
-            for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-                if (restoreBlock(client, it.key(), live.value(it.key()), it.value(), &tally) ==
-                    BlockOutcome::Stopped) {
+            for (auto it = writes.cbegin(); it != writes.cend(); ++it) {
+                if (restoreBlock(client, *it, &tally) == BlockOutcome::Stopped) {
                     QStringList remaining;
-                    for (auto rest = it; rest != wanted.cend(); ++rest) {
-                        for (const BackupRow &row : rest.value()) {
+                    for (auto rest = it; rest != writes.cend(); ++rest) {
+                        for (const BackupRow &row : rest->wanted) {
                             if (!verified.contains(row.key) && remaining.size() < NamedRemaining)
                                 remaining << keyText(row.key);
                         }

@@ -47,6 +47,7 @@ private slots:
     void takesEditedRows();
     void refusesBadLines_data();
     void refusesBadLines();
+    void listsEveryBadLine();
     void warnsWhereACutCannotShow_data();
     void warnsWhereACutCannotShow();
     void formulaTextsAreGuarded_data();
@@ -223,6 +224,35 @@ void BackupFileTest::refusesBadLines()
     QVERIFY(!BackupFile::parse(text, &error, &warning));
     QCOMPARE(error.line, line);
     QVERIFY2(error.reason.startsWith(reason), qPrintable(error.reason));
+    // Read on past bad rows, the same fault comes first.
+    QList<BackupFile::Error> badLines;
+    QVERIFY(!BackupFile::parse(text, &error, &warning, &badLines));
+    QCOMPARE(error.line, line);
+    QVERIFY2(error.reason.startsWith(reason), qPrintable(error.reason));
+}
+
+void BackupFileTest::listsEveryBadLine()
+{
+    const QByteArray text = Heading + Firmware220 +
+                            "rup,,,x,,1,\r\n"
+                            "rup,,,2,,1,\r\n"
+                            "rux,,,3,,1,\r\n"
+                            "rup,,,4,,1,,\r\n"
+                            "rup,,,5,,1,\r\n";
+    BackupFile::Error error;
+    QString warning;
+    QList<BackupFile::Error> badLines;
+    QVERIFY(!BackupFile::parse(text, &error, &warning, &badLines));
+    QList<int> lines;
+    for (const BackupFile::Error &bad : std::as_const(badLines))
+        lines << bad.line;
+    QCOMPARE(lines, QList<int>({3, 5, 6}));
+    QCOMPARE(badLines[1].reason, QStringLiteral("unknown kind \"rux\""));
+    QCOMPARE(error.line, 3);
+    // A whole file lists nothing.
+    badLines.clear();
+    QVERIFY(BackupFile::parse(BackupFile::format(sample()), &error, &warning, &badLines));
+    QVERIFY(badLines.isEmpty());
 }
 
 void BackupFileTest::warnsWhereACutCannotShow_data()
