@@ -139,6 +139,12 @@ public:
     // `endLine`: the line after the last record, where a cut file stops. False with the line
     // and reason for a bad file; `warning` for a file that may be cut but cannot tell.
     bool finish(int endLine, BackupFile::Error *error, QString *warning);
+    // A bad row read past: one the closing row counts, unless it is a header row.
+    void skip(const CsvRecord &record)
+    {
+        if (record.fields.value(0) != Meta.toLatin1())
+            ++m_skippedRows;
+    }
 
 private:
     bool takeMeta(int line, const QStringList &fields, QString *reason);
@@ -153,6 +159,7 @@ private:
     QHash<qint64, int> m_keyLines; // packed key -> line
     RegisterKey m_lastKey;
     bool m_sorted = true;
+    qsizetype m_skippedRows = 0;
 };
 
 bool Parser::takeMeta(int line, const QStringList &fields, QString *reason)
@@ -170,11 +177,11 @@ bool Parser::takeMeta(int line, const QStringList &fields, QString *reason)
             *reason = QStringLiteral("closing row: \"%1\" is not a count of rows").arg(value);
             return false;
         }
-        if (*count != m_backup.rows.size()) {
+        if (*count != m_backup.rows.size() + m_skippedRows) {
             *reason = QStringLiteral("the closing row counts %1 register rows, but %2 come before "
                                      "it: rows were lost or added")
                           .arg(*count)
-                          .arg(m_backup.rows.size());
+                          .arg(m_backup.rows.size() + m_skippedRows);
             return false;
         }
         m_closingLine = line;
@@ -550,6 +557,7 @@ std::optional<Backup> BackupFile::parse(QByteArrayView text, Error *error, QStri
             return std::nullopt;
         }
         badLines->append({record.line, reason});
+        parser.skip(record);
     }
     if (badLines && !badLines->isEmpty()) {
         *error = badLines->first();

@@ -249,6 +249,14 @@ void BackupFileTest::listsEveryBadLine()
     QCOMPARE(lines, QList<int>({3, 5, 6}));
     QCOMPARE(badLines[1].reason, QStringLiteral("unknown kind \"rux\""));
     QCOMPARE(error.line, 3);
+    // In a closed file, a bad row still counts as one of the rows the closing row counts.
+    QByteArray closed = BackupFile::format(sample());
+    closed.replace("rup,,,512,", "rup,,,5x2,");
+    badLines.clear();
+    QVERIFY(!BackupFile::parse(closed, &error, &warning, &badLines));
+    QCOMPARE(badLines.size(), 1);
+    QVERIFY2(badLines[0].reason.startsWith(QStringLiteral("rup register")),
+             qPrintable(badLines[0].reason));
     // A whole file lists nothing.
     badLines.clear();
     QVERIFY(BackupFile::parse(BackupFile::format(sample()), &error, &warning, &badLines));
