@@ -44,6 +44,8 @@ BackupWindow::BackupWindow(const LinkSettings &settings, QWidget *parent)
     m_file = addFileRow(QStringLiteral("File"), true);
     m_start = addButton(QStringLiteral("Start"));
     addFoot({m_start});
+    // Room for a whole path in the file box.
+    openAtSize(84, 0);
     // The range belongs to the patterns and their segments.
     auto rangeUsed = [this] {
         m_range->setEnabled(m_patterns->isChecked() || m_segments->isChecked());

@@ -55,13 +55,15 @@ CompareWindow::CompareWindow(const LinkSettings &settings, QWidget *parent)
     m_grid->setAccessibleName(QStringLiteral("Differences table"));
     m_grid->setGridModel(m_filtered, 0);
     m_grid->verticalHeader()->hide();
-    m_grid->setMinimumSize(640, 220);
+    // Small enough for a window at 200 % on a 1366 x 768 screen; the window opens larger.
+    m_grid->setMinimumSize(fontMetrics().averageCharWidth() * 40, fontMetrics().lineSpacing() * 4);
     body()->addWidget(m_grid, 1);
 
     m_save = addButton(QStringLiteral("Save..."));
     m_save->setEnabled(false);
     m_compare = addButton(QStringLiteral("Compare"));
     addFoot({m_compare, m_save});
+    openAtSize(110, 34);
     addControl(m_kind);
 
     connect(m_compare, &QPushButton::clicked, this, &CompareWindow::compare);

@@ -32,13 +32,15 @@ RestoreWindow::RestoreWindow(const LinkSettings &settings, QWidget *parent)
     m_grid->setAccessibleName(QStringLiteral("Plan"));
     m_grid->setGridModel(m_model, 0);
     m_grid->verticalHeader()->hide();
-    m_grid->setMinimumSize(640, 220);
+    // Small enough for a window at 200 % on a 1366 x 768 screen; the window opens larger.
+    m_grid->setMinimumSize(fontMetrics().averageCharWidth() * 40, fontMetrics().lineSpacing() * 4);
     body()->addWidget(m_grid, 1);
 
     m_check = addButton(QStringLiteral("Check"));
     m_write = addButton(QStringLiteral("Write"));
     m_write->setEnabled(false);
     addFoot({m_check, m_write});
+    openAtSize(110, 34);
 
     connect(m_check, &QPushButton::clicked, this, &RestoreWindow::check);
     connect(m_write, &QPushButton::clicked, this, &RestoreWindow::write);

@@ -1,6 +1,7 @@
 #include "app/ToolWindow.h"
 
 #include "windows/ValueField.h"
+#include "windows/WindowMetrics.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -116,6 +117,15 @@ void ToolWindow::addFoot(const QList<QPushButton *> &buttons)
     m_controls << close;
     connect(m_cancel, &QPushButton::clicked, this, &ToolWindow::cancel);
     connect(close, &QPushButton::clicked, this, &ToolWindow::reject);
+}
+
+void ToolWindow::openAtSize(int characters, int lines)
+{
+    const QFontMetrics metrics = fontMetrics();
+    const QSize wanted(metrics.averageCharWidth() * characters, metrics.lineSpacing() * lines);
+    // Never beyond the screen: at 200 % on a small screen the window takes what there is, and
+    // its tables are the part that gives.
+    resize(wanted.expandedTo(minimumSizeHint()).boundedTo(screenGeometryFor(this).size()));
 }
 
 void ToolWindow::reject()

@@ -37,6 +37,9 @@ protected:
     // The foot: the progress bar, its text, the status line, then `buttons` and "Cancel" and
     // "Close" in a row. Called once the body is filled, so that Tab goes top to bottom.
     void addFoot(const QList<QPushButton *> &buttons);
+    // The window's first size: `characters` wide and `lines` high in its font, or the screen's
+    // room if that is less.
+    void openAtSize(int characters, int lines);
     // A "File" style box with its "Browse..." button in a row; `save` picks a file to write.
     // `caption` names the box; a second box of the window names its button after it too.
     QLineEdit *addFileRow(const QString &caption, bool save, bool nameButtonAfterBox = false);
