@@ -2,17 +2,22 @@
 
 #include "link/RegisterCommand.h"
 
-#include <QTimer>
-
 StationSession::StationSession(SerialLink &port, Exchange &exchange, int station,
                                const QString &portLabel, QObject *parent)
-    : QObject(parent), m_port(port), m_exchange(exchange), m_portLabel(portLabel),
-      m_station(station)
+    : QObject(parent), m_exchange(exchange),
+      m_queue(new ExchangeQueue(port, exchange, portLabel, this)), m_station(station)
 {
-    connect(&m_exchange, &Exchange::blockReceived, this, &StationSession::onReply);
-    connect(&m_exchange, &Exchange::frameCompleted, this, &StationSession::onReply);
-    connect(&m_exchange, &Exchange::timedOut, this, &StationSession::onTimedOut);
-    connect(&m_port, &SerialLink::portLost, this, &StationSession::onPortLost);
+    connect(m_queue, &ExchangeQueue::answered, this, &StationSession::onAnswered);
+    connect(m_queue, &ExchangeQueue::failed, this,
+            [this](quint64 number, const QString &reason, ExchangeQueue::Failure why) {
+                m_requests.remove(number);
+                emit failed(number, reason, why == ExchangeQueue::Failure::PortLost);
+            });
+    connect(m_queue, &ExchangeQueue::idle, this, [this] {
+        // What a failure or a cancel dropped is never answered.
+        m_requests.clear();
+        emit idle();
+    });
 }
 
 void StationSession::setTimeoutMs(int ms)
@@ -22,196 +27,96 @@ void StationSession::setTimeoutMs(int ms)
 
 quint64 StationSession::identify()
 {
-    return enqueue({Request::What::Identify,
+    return enqueue({What::Identify, {RegisterKind::Rrp}, 0},
+                   {ExchangeQueue::Kind::Assembled,
+                    StationFrames::identifyRequest(m_station),
                     0,
-                    {StationFrames::identifyRequest(m_station), 0, 0},
-                    {RegisterKind::Rrp},
-                    0});
+                    0,
+                    &StationFrames::isIdentification,
+                    {}});
 }
 
 quint64 StationSession::readBlock(const RegisterBlock &block)
 {
-    return enqueue({Request::What::Read, 0,
-                    StationFrames::readRequest(m_station, block, AllRegisters, limits()), block,
-                    AllRegisters});
+    return enqueueFixed({What::Read, block, AllRegisters},
+                        StationFrames::readRequest(m_station, block, AllRegisters, limits()));
 }
 
 quint64 StationSession::writeWord(const RegisterBlock &block, int registerNumber, quint16 raw)
 {
-    return enqueueWrite(block, registerNumber,
+    return enqueueFixed({What::Write, block, registerNumber},
                         StationFrames::wordWriteRequest(m_station, block, registerNumber, raw));
 }
 
 quint64 StationSession::writeText(int registerNumber, const TextField &text)
 {
-    return enqueueWrite({RegisterKind::Rtd}, registerNumber,
+    return enqueueFixed({What::Write, {RegisterKind::Rtd}, registerNumber},
                         StationFrames::textWriteRequest(m_station, registerNumber, text));
 }
 
 quint64 StationSession::writeWholeBlock(const RegisterBlock &block, const QList<quint16> &words)
 {
-    return enqueueWrite(block, AllRegisters,
+    return enqueueFixed({What::Write, block, AllRegisters},
                         StationFrames::wholeBlockWriteRequest(m_station, block, words));
 }
 
-quint64 StationSession::enqueueWrite(const RegisterBlock &block, int registerNumber,
-                                     const std::optional<FixedRequest> &fixed)
+quint64 StationSession::enqueueFixed(const Asked &asked, const std::optional<FixedRequest> &fixed)
 {
-    // A write that cannot be framed (a text the code page cannot hold) fails as its turn
-    // comes, so that its signal still follows those queued before it.
-    return enqueue(
-        {Request::What::Write, 0, fixed.value_or(FixedRequest{}), block, registerNumber});
+    // A request that cannot be framed fails as its turn comes, so that its signal still
+    // follows those queued before it.
+    const FixedRequest request = fixed.value_or(FixedRequest{});
+    return enqueue(asked, {ExchangeQueue::Kind::Fixed,
+                           request.frame,
+                           request.replyLength,
+                           request.echoedAddresses,
+                           {},
+                           {}});
 }
 
-quint64 StationSession::enqueue(Request request)
+quint64 StationSession::enqueue(const Asked &asked, ExchangeQueue::Request request)
 {
-    request.number = ++m_lastNumber;
-    m_queue.push_back(request);
-    if (!m_current)
-        sendSoon();
-    return request.number;
-}
-
-bool StationSession::busy() const
-{
-    return m_current || !m_queue.empty();
+    const quint64 number = m_queue->enqueue(std::move(request));
+    m_requests.insert(number, asked);
+    return number;
 }
 
 void StationSession::cancel()
 {
-    m_queue.clear();
-    if (m_current)
-        m_cancelled = true;
+    m_queue->cancel();
 }
 
-void StationSession::sendSoon()
+bool StationSession::busy() const
 {
-    if (m_sendQueued)
-        return;
-    m_sendQueued = true;
-    // Never from inside the exchange's own signal, which is still reading the reply.
-    QTimer::singleShot(0, this, &StationSession::sendNext);
+    return m_queue->busy();
 }
 
-void StationSession::sendNext()
+qint64 StationSession::requestCount() const
 {
-    m_sendQueued = false;
-    if (!m_current) {
-        if (m_queue.empty())
-            return;
-        m_current = m_queue.front();
-        m_queue.pop_front();
-        m_attempt = 0;
-    }
-    if (m_cancelled) {
-        fail(QStringLiteral("interrupted"), false);
-        return;
-    }
-    if (!m_port.portOpen()) {
-        fail(lostText(), true);
-        return;
-    }
-    if (m_current->fixed.frame.isEmpty()) {
-        fail(QStringLiteral("the request cannot be framed"), false);
-        return;
-    }
-    ++m_requestCount;
-    m_onLine = true;
-    const bool sent =
-        m_current->what == Request::What::Identify
-            ? m_exchange.sendAssembled(m_current->fixed.frame)
-            : m_exchange.sendFixedLength(m_current->fixed.frame, m_current->fixed.replyLength,
-                                         m_current->fixed.echoedAddresses);
-    if (!sent) {
-        m_onLine = false;
-        fail(lostText(), true);
-    }
+    return m_queue->requestCount();
 }
 
-void StationSession::onReply(const QByteArray &reply)
+void StationSession::setRetries(int retries)
 {
-    if (!m_onLine)
-        return;
-    m_onLine = false;
-    if (m_current->what == Request::What::Identify && !StationFrames::isIdentification(reply)) {
-        attemptFailed(QStringLiteral("reply not understood"));
-        return;
-    }
-    succeed(reply);
+    m_queue->setRetries(retries);
 }
 
-void StationSession::onTimedOut()
+void StationSession::onAnswered(quint64 number, const QByteArray &reply)
 {
-    if (!m_onLine)
-        return;
-    m_onLine = false;
-    if (m_exchange.failure() == Exchange::Failure::EchoDiffers)
-        attemptFailed(
-            QStringLiteral("line fault: the echo of the request differs from what was sent"));
-    else
-        attemptFailed(
-            QStringLiteral("no reply within %1 ms").arg(m_exchange.responseTimer().interval()));
-}
-
-void StationSession::onPortLost()
-{
-    if (!m_current)
-        return;
-    m_onLine = false;
-    m_exchange.responseTimer().stop();
-    fail(lostText(), true);
-}
-
-void StationSession::attemptFailed(const QString &reason)
-{
-    if (++m_attempt > m_retries) {
-        fail(reason, false);
-        return;
-    }
-    sendSoon();
-}
-
-void StationSession::succeed(const QByteArray &reply)
-{
-    const Request request = *m_current;
-    m_current.reset();
-    m_cancelled = false;
-    switch (request.what) {
-    case Request::What::Identify: {
+    const Asked asked = m_requests.take(number);
+    switch (asked.what) {
+    case What::Identify: {
         const Identification id = StationFrames::identification(reply);
         m_firmware = id.firmware;
-        emit identified(request.number, id);
+        emit identified(number, id);
         break;
     }
-    case Request::What::Read:
+    case What::Read:
         emit blockRead(
-            request.number, request.block,
-            StationFrames::readValues(request.block, request.registerNumber, limits(), reply));
+            number, asked.block,
+            StationFrames::readValues(asked.block, asked.registerNumber, limits(), reply));
         break;
-    case Request::What::Write:
-        emit written(request.number, request.block, request.registerNumber);
+    case What::Write:
+        emit written(number, asked.block, asked.registerNumber);
         break;
     }
-    if (m_current || !m_queue.empty())
-        sendSoon();
-    else
-        emit idle();
-}
-
-void StationSession::fail(const QString &reason, bool portLost)
-{
-    const quint64 number = m_current->number;
-    m_current.reset();
-    m_cancelled = false;
-    m_queue.clear();
-    emit failed(number, reason, portLost);
-    if (m_queue.empty())
-        emit idle();
-    else
-        sendSoon();
-}
-
-QString StationSession::lostText() const
-{
-    return QStringLiteral("port %1 lost: %2").arg(m_portLabel, m_port.errorString());
 }

@@ -2,22 +2,24 @@
 
 #include "link/Exchange.h"
 #include "link/SerialLink.h"
+#include "station/ExchangeQueue.h"
 #include "station/RegisterBlock.h"
 #include "station/StationFrames.h"
 #include "textdata/TextField.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 
-#include <deque>
 #include <optional>
 
-// One station spoken to from a window, on the window's own port and exchange: requests are
-// queued and sent back to back, each with the frames, checks, retries and time-out that
-// ExchangeRunner gives it, and each ends in one signal. Nothing waits in an event loop of its
-// own, so the window stays live while a request is on the line.
+// One station spoken to from a window, on the window's own port and exchange: its register
+// blocks read and written through the family frames, the requests queued on an ExchangeQueue
+// (the one under ExchangeRunner too, so the same frames, checks, retries and time-out), each
+// ending in one signal. Nothing waits in an event loop of its own, so the window stays live
+// while a request is on the line.
 class StationSession : public QObject
 {
     Q_OBJECT
@@ -27,7 +29,7 @@ public:
                    QObject *parent = nullptr);
 
     void setTimeoutMs(int ms);
-    void setRetries(int retries) { m_retries = retries; }
+    void setRetries(int retries);
     int station() const { return m_station; }
     // Set by identify(); a window that learnt it elsewhere may set it.
     void setFirmware(double firmware) { m_firmware = firmware; }
@@ -47,7 +49,7 @@ public:
     // Whether a request is on the line or queued.
     bool busy() const;
     // Requests sent so far, retries included.
-    qint64 requestCount() const { return m_requestCount; }
+    qint64 requestCount() const;
 
 signals:
     void identified(quint64 request, const Identification &identification);
@@ -62,43 +64,22 @@ signals:
     void idle();
 
 private:
-    struct Request
+    enum class What { Identify, Read, Write };
+    // What a queued request asked, to tell its answer by.
+    struct Asked
     {
-        enum class What { Identify, Read, Write } what;
-        quint64 number;
-        FixedRequest fixed; // the identification's frame alone
+        What what = What::Read;
         RegisterBlock block{RegisterKind::Rrp};
         int registerNumber = 0;
     };
 
-    quint64 enqueue(Request request);
-    quint64 enqueueWrite(const RegisterBlock &block, int registerNumber,
-                         const std::optional<FixedRequest> &fixed);
-    // The next request, or the one on the line once more, after the current signal returns.
-    void sendSoon();
-    void sendNext();
-    void onReply(const QByteArray &reply);
-    void onTimedOut();
-    void onPortLost();
-    // The attempt ended without a good reply: sent again while retries remain.
-    void attemptFailed(const QString &reason);
-    void succeed(const QByteArray &reply);
-    void fail(const QString &reason, bool portLost);
-    QString lostText() const;
+    quint64 enqueueFixed(const Asked &asked, const std::optional<FixedRequest> &fixed);
+    quint64 enqueue(const Asked &asked, ExchangeQueue::Request request);
+    void onAnswered(quint64 number, const QByteArray &reply);
 
-    SerialLink &m_port;
     Exchange &m_exchange;
-    QString m_portLabel;
-    std::deque<Request> m_queue;
-    // The request being sent: its attempts so far, whether one is on the line now.
-    std::optional<Request> m_current;
-    int m_attempt = 0;
-    bool m_onLine = false;
-    bool m_sendQueued = false;
-    bool m_cancelled = false;
-    quint64 m_lastNumber = 0;
+    ExchangeQueue *m_queue;
+    QHash<quint64, Asked> m_requests;
     int m_station;
     double m_firmware = 0;
-    int m_retries = 2;
-    qint64 m_requestCount = 0;
 };
