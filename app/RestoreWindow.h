@@ -4,7 +4,6 @@
 #include "backup/Backup.h"
 #include "backup/RestorePlan.h"
 
-#include <QMap>
 #include <QStringList>
 
 #include <optional>
