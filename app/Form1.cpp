@@ -32,7 +32,8 @@ QGroupBox *commandFrame(QWidget *parent, const QString &title, const QString &ob
 }
 } // namespace
 
-Form1::Form1(QWidget *parent) : QWidget(parent), m_link(this, {[this] { showClosed(); }, {}})
+Form1::Form1(QWidget *parent, std::span<const ToolWindowEntry> tools)
+    : QWidget(parent), m_link(this, {[this] { showClosed(); }, {}})
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("VQ742 Sample"));
@@ -83,9 +84,23 @@ Form1::Form1(QWidget *parent) : QWidget(parent), m_link(this, {[this] { showClos
         const QString name = QString::fromLatin1(entry.command);
         QPushButton *button =
             makeButton(read ? m_fraRead : m_fraWrite, QStringLiteral("cmd") + name, name);
-        connect(button, &QPushButton::clicked, this, [this, &entry] { runCommand(entry); });
+        connect(button, &QPushButton::clicked, this,
+                [this, &entry] { runWindow(commandWindowMaker(entry, m_settings, this)); });
         const int i = grid->count();
         grid->addWidget(button, i / 2, i % 2);
+    }
+    // The fleet's work, in windows that take the port over as the command windows do.
+    m_fraTools = commandFrame(this, QStringLiteral("Tools"), QStringLiteral("fraTools"));
+    auto *toolsGrid = new QGridLayout(m_fraTools);
+    for (const ToolWindowEntry &entry : tools) {
+        const QString caption = QString::fromLatin1(entry.caption);
+        QPushButton *button = makeButton(m_fraTools, QStringLiteral("cmd") + caption, caption);
+        connect(button, &QPushButton::clicked, this, [this, make = entry.make] {
+            if (make)
+                runWindow([make, settings = m_settings, this] { return make(settings, this); });
+        });
+        const int i = toolsGrid->count();
+        toolsGrid->addWidget(button, i / 2, i % 2);
     }
 
     m_lblFW_Ver = makeValueField(this, QStringLiteral("lblFW_Ver"));
@@ -101,6 +116,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent), m_link(this, {[this] { showClos
     layout->addWidget(setup);
     layout->addWidget(m_fraRead);
     layout->addWidget(m_fraWrite);
+    layout->addWidget(m_fraTools);
     layout->addWidget(versionCaption);
     layout->addWidget(m_lblFW_Ver);
     layout->addWidget(quit);
@@ -182,6 +198,7 @@ void Form1::showOpen()
     m_cmdPortOpen->setText(QStringLiteral("Port Close"));
     m_fraRead->setEnabled(true);
     m_fraWrite->setEnabled(true);
+    m_fraTools->setEnabled(true);
 }
 
 void Form1::showClosed()
@@ -191,6 +208,7 @@ void Form1::showClosed()
     m_cmdPortOpen->setText(QStringLiteral("Port Open"));
     m_fraRead->setEnabled(false);
     m_fraWrite->setEnabled(false);
+    m_fraTools->setEnabled(false);
 }
 
 void Form1::onWhoFrame(const QByteArray &frame)
@@ -203,11 +221,11 @@ void Form1::onWhoFrame(const QByteArray &frame)
     m_settings.firmwareVersion = readNumber(*version);
 }
 
-void Form1::runCommand(const CommandWindowEntry &entry)
+void Form1::runWindow(const PortHandover::WindowMaker &makeWindow)
 {
     // The main window's own request is abandoned with its port.
     m_link.exchange().responseTimer().stop();
-    if (!PortHandover::run(m_link.port(), commandWindowMaker(entry, m_settings, this))) {
+    if (!PortHandover::run(m_link.port(), makeWindow)) {
         // The command window had no device to give back, so the main window's port stays
         // closed and says so.
         showClosed();

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "app/ToolWindows.h"
 #include "link/LinkSettings.h"
+#include "windows/PortHandover.h"
 #include "windows/WindowPort.h"
 
 #include <QWidget>
 
-struct CommandWindowEntry;
 class PortSelector;
 class QComboBox;
 class QGroupBox;
@@ -14,12 +15,14 @@ class QLineEdit;
 class QPushButton;
 
 // "VQ742 Sample": the link settings, the port, the firmware version learnt with WHO, and the
-// buttons that hand the port to each command window.
+// buttons that hand the port to each command window and each tool window.
 class Form1 : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Form1(QWidget *parent = nullptr);
+    // `tools`: the windows of the "Tools" frame's buttons.
+    explicit Form1(QWidget *parent = nullptr,
+                   std::span<const ToolWindowEntry> tools = toolWindows());
     ~Form1() override;
 
     const LinkSettings &linkSettings() const { return m_settings; }
@@ -36,7 +39,7 @@ private:
     void showOpen();
     void showClosed();
     void onWhoFrame(const QByteArray &frame);
-    void runCommand(const CommandWindowEntry &entry);
+    void runWindow(const PortHandover::WindowMaker &makeWindow);
 
     LinkSettings m_settings;
     WindowPort m_link;
@@ -52,5 +55,6 @@ private:
     QPushButton *m_cmdPortOpen;
     QGroupBox *m_fraRead;
     QGroupBox *m_fraWrite;
+    QGroupBox *m_fraTools;
     QLabel *m_lblFW_Ver;
 };

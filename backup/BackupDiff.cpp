@@ -23,6 +23,13 @@ void appendDifferences(const QList<BackupRow> &a, const QList<BackupRow> &b,
     }
 }
 
+QList<RowDifference> backupDifferences(const Backup &a, const Backup &b)
+{
+    QList<RowDifference> differences;
+    appendDifferences(a.rows, b.rows, &differences);
+    return differences;
+}
+
 QString keyText(const RegisterKey &key)
 {
     QString where = kindName(key.kind);

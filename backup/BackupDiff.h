@@ -19,6 +19,9 @@ struct RowDifference
 void appendDifferences(const QList<BackupRow> &a, const QList<BackupRow> &b,
                        QList<RowDifference> *differences);
 
+// Both backups' rows in key order.
+QList<RowDifference> backupDifferences(const Backup &a, const Backup &b);
+
 // Each difference with its name, both raw values and both engineering values (texts: both
 // texts and both byte strings), each side read with its own firmware's conversions.
 OutputTable differenceTable(const QList<RowDifference> &differences, const BackupHeader &a,

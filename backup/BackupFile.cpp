@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 QByteArray BackupFile::format(const Backup &backup)
 {
@@ -20,21 +21,38 @@ QByteArray BackupFile::format(const Backup &backup)
     return text;
 }
 
-std::optional<Backup> BackupFile::parse(QByteArrayView text, Error *error, QString *warning)
+std::optional<Backup> BackupFile::parse(QByteArrayView text, Error *error, QString *warning,
+                                        QList<Error> *badLines)
 {
     warning->clear();
     BackupReader reader(text);
-    if (!reader.readHeader(error))
+    reader.collectBadLines(badLines);
+    if (!reader.readHeader(error)) {
+        if (badLines && !badLines->isEmpty()) {
+            badLines->append(*error);
+            *error = badLines->first();
+        }
         return std::nullopt;
+    }
     Backup backup;
     FileBlock block;
     for (;;) {
         const BackupReader::Result result = reader.nextBlock(&block, error);
-        if (result == BackupReader::Result::Error)
+        if (result == BackupReader::Result::Error) {
+            // What ended the reading comes after the bad rows read past, if any.
+            if (badLines && !badLines->isEmpty()) {
+                badLines->append(*error);
+                *error = badLines->first();
+            }
             return std::nullopt;
+        }
         if (result == BackupReader::Result::End)
             break;
         backup.rows.append(block.rows);
+    }
+    if (badLines && !badLines->isEmpty()) {
+        *error = badLines->first();
+        return std::nullopt;
     }
     backup.header = reader.header();
     *warning = reader.warning();
@@ -61,6 +79,38 @@ bool BackupFile::open(QFile *file, Error *error)
         return false;
     }
     return true;
+}
+
+bool BackupFile::save(const QString &path, const Backup &backup, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = format(backup);
+    // Flushed before the commit: a file smaller than the write buffer reaches the disk only
+    // when it closes, and a full disk found there must not replace the old file.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
+        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+std::optional<Backup> BackupFile::load(const QString &path, Error *error, QString *warning,
+                                       QList<Error> *badLines)
+{
+    QFile file(path);
+    if (!open(&file, error))
+        return std::nullopt;
+    // Read with the limit: the file may have grown since it was looked at.
+    const QByteArray bytes = file.read(MaxFileBytes + 1);
+    if (bytes.size() > MaxFileBytes) {
+        *error = {0, QStringLiteral("larger than %1 bytes").arg(MaxFileBytes)};
+        return std::nullopt;
+    }
+    return parse(bytes, error, warning, badLines);
 }
 
 QString BackupFile::displayName(const QString &path)

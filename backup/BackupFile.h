@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -45,11 +46,21 @@ public:
     // written before backups were closed, it is taken as it stands, and `warning` says that a
     // cut could not be seen. `warning` is left empty otherwise.
     static QByteArray format(const Backup &backup);
-    static std::optional<Backup> parse(QByteArrayView text, Error *error, QString *warning);
+    // With `badLines`, the reading goes on past a bad row and each bad row is listed there, so
+    // that a hand-edited file is mended in one go.
+    static std::optional<Backup> parse(QByteArrayView text, Error *error, QString *warning,
+                                       QList<Error> *badLines = nullptr);
 
     // A backup file opened for reading, once it is seen to be a regular file of at most
     // MaxFileBytes.
     static bool open(QFile *file, Error *error);
+    // The whole file at once, for a window that shows it whole (the command line streams):
+    // written to a temporary file beside `path` and renamed over it once complete, so that an
+    // interrupted or failed save never leaves a file that looks whole; read with the checks of
+    // parse().
+    static bool save(const QString &path, const Backup &backup, QString *error);
+    static std::optional<Backup> load(const QString &path, Error *error, QString *warning,
+                                      QList<Error> *badLines = nullptr);
     // "FILE: line 5: reason", or "FILE: reason" for the file as a whole; "-" is standard input.
     static QString errorText(const QString &path, const Error &error);
     // The path as messages name it.

@@ -78,10 +78,23 @@ CsvReader::Result BackupReader::nextRecord(BackupFile::Error *error)
     }
     if (result == CsvReader::Result::Record &&
         !std::all_of(m_record.fields.cbegin(), m_record.fields.cend(), isUtf8)) {
-        *error = {m_record.line, QStringLiteral("bytes that are not UTF-8 text")};
+        const QString reason = QStringLiteral("bytes that are not UTF-8 text");
+        if (readPast(reason))
+            return nextRecord(error);
+        *error = {m_record.line, reason};
         return CsvReader::Result::Error;
     }
     return result;
+}
+
+bool BackupReader::readPast(const QString &reason)
+{
+    if (!m_badLines)
+        return false;
+    m_badLines->append({m_record.line, reason});
+    if (m_record.fields.value(0) != BackupLayout::Meta)
+        ++m_rows;
+    return true;
 }
 
 bool BackupReader::readHeader(BackupFile::Error *error)
@@ -113,7 +126,7 @@ bool BackupReader::readHeader(BackupFile::Error *error)
         FileBlock none;
         bool complete = false;
         QString reason;
-        if (!take(&none, &complete, &reason)) {
+        if (!take(&none, &complete, &reason) && !readPast(reason)) {
             *error = {m_record.line, reason};
             return false;
         }
@@ -464,7 +477,7 @@ BackupReader::Result BackupReader::nextBlock(FileBlock *block, BackupFile::Error
         }
         bool complete = false;
         QString reason;
-        if (!take(block, &complete, &reason)) {
+        if (!take(block, &complete, &reason) && !readPast(reason)) {
             *error = {m_record.line, reason};
             return Result::Error;
         }

@@ -33,6 +33,11 @@ public:
     // Read in pieces; the device stays the caller's.
     explicit BackupReader(QIODevice *device);
 
+    // With a list, a bad row is listed there and read past rather than ending the reading, so
+    // that a hand-edited file is mended in one go; it still counts toward the closing row. A
+    // file that cannot be read as CSV still ends the reading.
+    void collectBadLines(QList<BackupFile::Error> *badLines) { m_badLines = badLines; }
+
     // The heading and the header rows. False, with the line and reason, for a bad one.
     bool readHeader(BackupFile::Error *error);
     const BackupHeader &header() const { return m_header; }
@@ -60,6 +65,8 @@ private:
     void open(const RegisterBlock &block);
     void handOver(FileBlock *block);
     bool finish(BackupFile::Error *error);
+    // Whether a bad record is listed and read past (see collectBadLines).
+    bool readPast(const QString &reason);
 
     CsvReader m_csv;
     CsvRecord m_record;
@@ -78,4 +85,5 @@ private:
     bool m_blockOpen = false;
     std::vector<int> m_registerLines;
     QString m_warning;
+    QList<BackupFile::Error> *m_badLines = nullptr;
 };

@@ -27,6 +27,8 @@ public:
 
     void addRow(const QStringList &cells);
     bool isEmpty() const { return m_rows.isEmpty(); }
+    const QList<Column> &columns() const { return m_columns; }
+    const QList<QStringList> &rows() const { return m_rows; }
     QString render(Format format) const;
 
 private:

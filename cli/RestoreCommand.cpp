@@ -1,5 +1,6 @@
 #include "backup/BackupDiff.h"
 #include "backup/BackupSource.h"
+#include "backup/RestorePlan.h"
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
 #include "cli/Console.h"
@@ -7,53 +8,10 @@
 #include "cli/LiveRead.h"
 #include "cli/ProgressBar.h"
 #include "cli/StationLoop.h"
-#include "userparams/UserParamScale.h"
 
 namespace {
 // How many of the registers still to write a message names before it counts the rest.
 constexpr int NamedRemaining = 12;
-
-QString limitsText(const QString &firmware, const FirmwareLimits &limits)
-{
-    return QStringLiteral("firmware %1 (%2 user parameters, %3 patterns, %4 texts)")
-        .arg(firmware.isEmpty() ? QStringLiteral("unknown") : firmware)
-        .arg(limits.userParams)
-        .arg(limits.patterns)
-        .arg(limits.texts);
-}
-
-// Whether every register the file holds means the same on the controller: the same counts
-// and the same user-parameter map.
-bool sameRegisterMap(double fileFirmware, double liveFirmware)
-{
-    const FirmwareLimits file = FirmwareLimits::of(fileFirmware);
-    if (file.userParams != FirmwareLimits::of(liveFirmware).userParams ||
-        file.patterns != FirmwareLimits::of(liveFirmware).patterns ||
-        file.texts != FirmwareLimits::of(liveFirmware).texts)
-        return false;
-    for (int r = 1; r <= file.userParams; ++r) {
-        if (userParamScale(fileFirmware, r) != userParamScale(liveFirmware, r))
-            return false;
-    }
-    return true;
-}
-
-// Whether a block's registers to write go in one whole-block request, shorter on the line than
-// one request each; the block is then written with the controller's values for the rest.
-bool writtenWhole(RegisterKind kind, qsizetype registers)
-{
-    return (kind == RegisterKind::Rpd || kind == RegisterKind::Rsd) &&
-           blockWriteBytes(kind) < registers * singleWriteBytes(kind);
-}
-
-// A block with registers to write: what the file wants there and, for a whole-block write,
-// what the controller holds.
-struct BlockToWrite
-{
-    RegisterBlock block;
-    BlockValues live;
-    QList<BackupRow> wanted;
-};
 
 // What a restore has done so far.
 struct RestoreTally
@@ -65,21 +23,16 @@ struct RestoreTally
 
 // Writes what differs in one block and reads the block back.
 enum class BlockOutcome { Done, Stopped };
-BlockOutcome restoreBlock(StationClient &client, const RegisterBlock &block,
-                          const BlockValues &live, const QList<BackupRow> &wanted,
-                          RestoreTally *tally)
+BlockOutcome restoreBlock(StationClient &client, const RestoreBlock &block, RestoreTally *tally)
 {
     bool written = true;
-    if (writtenWhole(block.kind, wanted.size())) {
-        QList<quint16> words = live.words;
-        for (const BackupRow &row : wanted)
-            words[row.key.registerNumber - 1] = row.raw;
-        written = client.writeWholeBlock(block, words);
+    if (block.whole) {
+        written = client.writeWholeBlock(block.block, block.wholeWords());
     } else {
-        for (const BackupRow &row : wanted) {
-            written = block.kind == RegisterKind::Rtd
+        for (const BackupRow &row : block.wanted) {
+            written = block.block.kind == RegisterKind::Rtd
                           ? client.writeText(row.key.registerNumber, row.text)
-                          : client.writeWord(block, row.key.registerNumber, row.raw);
+                          : client.writeWord(block.block, row.key.registerNumber, row.raw);
             if (!written)
                 break;
         }
@@ -93,7 +46,7 @@ BlockOutcome restoreBlock(StationClient &client, const RegisterBlock &block,
     std::optional<BlockValues> back;
     if (!runner.portLost()) {
         runner.setInterruptible(false);
-        back = client.readBlock(block);
+        back = client.readBlock(block.block);
         runner.setInterruptible(true);
     }
     if (!back) {
@@ -101,11 +54,8 @@ BlockOutcome restoreBlock(StationClient &client, const RegisterBlock &block,
             tally->stopReason = runner.errorText();
         return BlockOutcome::Stopped;
     }
-    for (const BackupRow &row : wanted) {
-        const int i = row.key.registerNumber - 1;
-        const bool same = block.kind == RegisterKind::Rtd ? back->texts.value(i) == row.text
-                                                          : back->words.value(i) == row.raw;
-        if (same)
+    for (const BackupRow &row : block.wanted) {
+        if (block.holds(*back, row))
             tally->verified.append(row.key);
         else if (written)
             tally->mismatched.append(keyText(row.key));
@@ -145,14 +95,11 @@ int runRestore(const CommandLine &line)
     return forEachStation(
         line,
         [&](StationClient &client, const Identification &id) {
-            if (!sameRegisterMap(header.firmware, id.firmware))
-                return stationFailure(
-                    client, ExitCode::BadInput,
-                    QStringLiteral("%1 was made under %2, the controller has %3: another register "
-                                   "map; nothing written")
-                        .arg(BackupFile::displayName(path),
-                             limitsText(header.firmwareText, header.limits()),
-                             limitsText(id.firmwareText, client.limits())));
+            if (!RestorePlan::sameRegisterMap(header.firmware, id.firmware))
+                return stationFailure(client, ExitCode::BadInput,
+                                      RestorePlan::otherMapText(BackupFile::displayName(path),
+                                                                header, id.firmwareText,
+                                                                id.firmware));
             const std::unique_ptr<BackupReader> reader = file.reread(&fileError);
             if (!reader)
                 return Console::fail(ExitCode::BadInput, BackupFile::errorText(path, fileError) +
@@ -161,7 +108,7 @@ int runRestore(const CommandLine &line)
             // what differs is written; of each block only its differences are kept.
             const BackupHeader controller = liveHeader(client, id);
             QList<RowDifference> differences;
-            QList<BlockToWrite> toWrite;
+            QList<RestoreBlock> toWrite;
             {
                 ProgressBar bar(QStringLiteral("station %1").arg(client.station()), blockCount,
                                 progressShown(line));
@@ -180,7 +127,7 @@ int runRestore(const CommandLine &line)
                     const qsizetype before = differences.size();
                     appendDifferences(blockRows(block.block, values->words, values->texts),
                                       block.rows, &differences);
-                    BlockToWrite write{block.block, {}, {}};
+                    RestoreBlock write{block.block, {}, {}, false};
                     for (qsizetype i = before; i < differences.size(); ++i) {
                         if (differences[i].b)
                             write.wanted.append(*differences[i].b);
@@ -189,7 +136,9 @@ int runRestore(const CommandLine &line)
                         bar.advance();
                         continue;
                     }
-                    if (writtenWhole(block.block.kind, write.wanted.size()))
+                    write.whole =
+                        RestoreBlock::wholeIsShorter(block.block.kind, write.wanted.size());
+                    if (write.whole)
                         write.live = *values;
                     toWrite.append(std::move(write));
                     bar.advance();
@@ -208,14 +157,13 @@ int runRestore(const CommandLine &line)
             RestoreTally tally;
             const QList<RegisterKey> &verified = tally.verified;
             qsizetype registersToWrite = 0;
-            for (const BlockToWrite &write : std::as_const(toWrite))
+            for (const RestoreBlock &write : std::as_const(toWrite))
                 registersToWrite += write.wanted.size();
             ProgressBar bar(QStringLiteral("restore %1").arg(client.station()), toWrite.size(),
                             progressShown(line));
             for (qsizetype i = 0; i < toWrite.size(); ++i) {
-                const BlockToWrite &write = toWrite[i];
-                if (restoreBlock(client, write.block, write.live, write.wanted, &tally) ==
-                    BlockOutcome::Stopped) {
+                const RestoreBlock &write = toWrite[i];
+                if (restoreBlock(client, write, &tally) == BlockOutcome::Stopped) {
                     QStringList remaining;
                     for (qsizetype rest = i; rest < toWrite.size(); ++rest) {
                         for (const BackupRow &row : toWrite[rest].wanted) {

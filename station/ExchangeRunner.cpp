@@ -38,6 +38,7 @@ ExchangeRunner::ExchangeRunner(const LinkOptions &options)
 
 ExchangeRunner::~ExchangeRunner()
 {
+    m_queue.reset();
     m_exchange.reset();
     if (m_port)
         m_port->setPortOpen(false);
@@ -47,6 +48,7 @@ bool ExchangeRunner::open()
 {
     // A port opened again after it was lost starts afresh.
     m_lost = false;
+    m_queue.reset();
     m_port = SerialLinkFactory::create();
     m_port->setCommPort(m_options.portNumber);
     m_port->setDeviceName(m_options.deviceName);
@@ -55,6 +57,13 @@ bool ExchangeRunner::open()
     m_port->setInBufferSize(InBufferBytes);
     m_exchange = std::make_unique<Exchange>(*m_port);
     m_exchange->responseTimer().setInterval(m_timeoutMs);
+    m_queue = std::make_unique<ExchangeQueue>(*m_port, *m_exchange, m_options.portLabel());
+    m_queue->setRetries(m_retries);
+    m_queue->setStopCheck([this] { return m_interruptible && m_stopCheck && m_stopCheck(); });
+    if (m_options.trace)
+        m_queue->setTrace([this](char direction, QByteArrayView bytes, const QString &note) {
+            trace(direction, bytes, note);
+        });
     if (m_port->setPortOpen(true))
         return true;
     m_error = QStringLiteral("port %1 does not open: %2")
@@ -69,119 +78,60 @@ void ExchangeRunner::setTimeoutMs(int ms)
         m_exchange->responseTimer().setInterval(ms);
 }
 
+void ExchangeRunner::setRetries(int retries)
+{
+    m_retries = retries;
+    if (m_queue)
+        m_queue->setRetries(retries);
+}
+
 std::optional<QByteArray> ExchangeRunner::fixedLength(const QByteArray &frame, int replyLength,
                                                       int echoedAddresses)
 {
-    return run(Kind::Fixed, frame, replyLength, echoedAddresses,
-               [](const QByteArray &) { return true; }, {});
+    return once({ExchangeQueue::Kind::Fixed, frame, replyLength, echoedAddresses, {}, {}});
 }
 
 std::optional<QByteArray> ExchangeRunner::assembled(const QByteArray &frame, const Accept &accept)
 {
-    return run(Kind::Assembled, frame, 0, 0, accept, {});
+    return once({ExchangeQueue::Kind::Assembled, frame, 0, 0, accept, {}});
 }
 
 std::optional<QByteArray> ExchangeRunner::counted(const QByteArray &frame, qint32 total,
                                                   const Accept &accept, const Progress &progress)
 {
-    return run(Kind::Counted, frame, total, 0, accept, progress);
+    return once({ExchangeQueue::Kind::Counted, frame, total, 0, accept, progress});
 }
 
-std::optional<QByteArray> ExchangeRunner::run(Kind kind, const QByteArray &frame, int length,
-                                              int echoes, const Accept &accept,
-                                              const Progress &progress)
+std::optional<QByteArray> ExchangeRunner::once(ExchangeQueue::Request request)
 {
-    bool heardAny = false;
-    for (int attempt = 0; attempt <= m_retries; ++attempt) {
-        if (m_interruptible && m_stopCheck && m_stopCheck()) {
-            m_interrupted = true;
-            m_error = QStringLiteral("interrupted");
-            return std::nullopt;
-        }
-        if (!m_port || !m_port->portOpen()) {
-            m_lost = true;
-            m_error = QStringLiteral("port %1 lost: %2")
-                          .arg(m_options.portLabel(), m_port ? m_port->errorString() : QString());
-            return std::nullopt;
-        }
-        const std::optional<QByteArray> reply = once(kind, frame, length, echoes, progress);
-        heardAny = heardAny || m_heard;
-        if (reply && accept(*reply)) {
-            m_heard = true;
-            return reply;
-        }
-        if (m_lost) {
-            m_error = QStringLiteral("port %1 lost: %2")
-                          .arg(m_options.portLabel(), m_port->errorString());
-            return std::nullopt;
-        }
-        if (reply)
-            m_error = QStringLiteral("reply not understood");
-        else if (m_exchange->failure() == Exchange::Failure::EchoDiffers)
-            m_error =
-                QStringLiteral("line fault: the echo of the request differs from what was sent");
-        else
-            m_error = QStringLiteral("no reply within %1 ms").arg(m_timeoutMs);
-    }
-    m_heard = heardAny;
-    return std::nullopt;
-}
-
-std::optional<QByteArray> ExchangeRunner::once(Kind kind, const QByteArray &frame, int length,
-                                               int echoes, const Progress &progress)
-{
-    QEventLoop loop;
-    std::optional<QByteArray> reply;
-    m_heard = false;
-    auto take = [&](const QByteArray &bytes) {
-        reply = bytes;
-        loop.quit();
-    };
-    QObject::connect(m_exchange.get(), &Exchange::blockReceived, &loop, take);
-    QObject::connect(m_exchange.get(), &Exchange::frameCompleted, &loop, take);
-    QObject::connect(m_exchange.get(), &Exchange::timedOut, &loop, &QEventLoop::quit);
-    QObject::connect(m_exchange.get(), &Exchange::chunkStored, &loop, [&](qint32 count) {
-        m_heard = true;
-        if (progress)
-            progress(count);
-    });
-    QObject::connect(m_port.get(), &SerialLink::portLost, &loop, [&] {
+    if (!m_queue) {
         m_lost = true;
-        loop.quit();
-    });
-    ++m_requestCount;
-    bool sent = false;
-    switch (kind) {
-    case Kind::Fixed:
-        sent = m_exchange->sendFixedLength(frame, length, echoes);
-        break;
-    case Kind::Assembled:
-        sent = m_exchange->sendAssembled(frame);
-        break;
-    case Kind::Counted:
-        sent = m_exchange->sendCounted(frame, length);
-        break;
-    }
-    if (!sent) {
-        m_lost = true;
+        m_error = QStringLiteral("port %1 lost: ").arg(m_options.portLabel());
         return std::nullopt;
     }
-    if (m_options.trace)
-        trace('>', frame);
-    loop.exec();
-    if (m_options.trace) {
-        if (reply)
-            trace('<', *reply);
-        else if (!m_lost)
-            // What had come when the silence ended it: what was put together and what waits.
-            trace('<',
-                  (kind == Kind::Fixed ? QByteArray() : m_exchange->assembler().frame()) +
-                      m_port->peekInput(m_port->inBufferCount()),
-                  QStringLiteral("(no reply within %1 ms)").arg(m_timeoutMs));
-    }
-    // The echo of the request is not the station's: an absent station behind an echoing
-    // adapter is still absent.
-    if (reply || m_exchange->heardSinceSend())
-        m_heard = true;
+    // One request at a time: whatever the queue ends is this one, perhaps before enqueue()
+    // returns (a stop asked for, a port already lost).
+    QEventLoop loop;
+    std::optional<QByteArray> reply;
+    bool ended = false;
+    QObject::connect(m_queue.get(), &ExchangeQueue::answered, &loop,
+                     [&](quint64, const QByteArray &bytes) {
+                         reply = bytes;
+                         ended = true;
+                         loop.quit();
+                     });
+    QObject::connect(m_queue.get(), &ExchangeQueue::failed, &loop,
+                     [&](quint64, const QString &reason, ExchangeQueue::Failure why) {
+                         m_error = reason;
+                         m_lost = m_lost || why == ExchangeQueue::Failure::PortLost;
+                         m_interrupted =
+                             m_interrupted || why == ExchangeQueue::Failure::Interrupted;
+                         ended = true;
+                         loop.quit();
+                     });
+    m_queue->enqueue(std::move(request));
+    if (!ended)
+        loop.exec();
+    m_heard = m_queue->heardAnything();
     return reply;
 }

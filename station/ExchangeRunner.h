@@ -2,6 +2,7 @@
 
 #include "link/Exchange.h"
 #include "link/SerialLink.h"
+#include "station/ExchangeQueue.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,18 +28,18 @@ struct LinkOptions
     QString portLabel() const;
 };
 
-// The core's exchange run one request at a time to its end: sends, waits in an event loop for
-// the reply (or the silence time-out, or the port's loss), and sends again, up to the retries,
-// when no good reply came. Requests go back to back: the next is sent as soon as a reply is
-// complete. A stop asked for (Ctrl+C in the command line, "Cancel" in a window) is noticed
-// before each request.
+// The core's exchange run one request at a time to its end, for the command line: each request
+// goes to an ExchangeQueue, which sends it, and sends it again, up to the retries, when no good
+// reply came, and the runner waits in an event loop until it has ended (reply, silence, or the
+// port's loss). Requests go back to back: the next is sent as soon as a reply is complete. A
+// stop asked for (Ctrl+C) is noticed before each request.
 class ExchangeRunner
 {
 public:
     // Whether a complete reply is a good one (its parser accepts it).
-    using Accept = std::function<bool(const QByteArray &reply)>;
-    using Progress = std::function<void(qint32 receivedBytes)>;
-    using StopCheck = std::function<bool()>;
+    using Accept = ExchangeQueue::Accept;
+    using Progress = ExchangeQueue::Progress;
+    using StopCheck = ExchangeQueue::StopCheck;
 
     explicit ExchangeRunner(const LinkOptions &options);
     ~ExchangeRunner();
@@ -60,7 +61,7 @@ public:
 
     // The silence time-out and retries for the requests to come.
     void setTimeoutMs(int ms);
-    void setRetries(int retries) { m_retries = retries; }
+    void setRetries(int retries);
     // Asked before each request whether the requests to come are to stop.
     void setStopCheck(StopCheck check) { m_stopCheck = std::move(check); }
     // Whether a stop ends the requests to come (it does unless told otherwise): a restore reads
@@ -69,7 +70,7 @@ public:
     void setInterruptible(bool interruptible) { m_interruptible = interruptible; }
 
     // Requests sent so far, retries included.
-    qint64 requestCount() const { return m_requestCount; }
+    qint64 requestCount() const { return m_queue ? m_queue->requestCount() : 0; }
     // Why the latest exchange gave nothing: no reply, a reply not understood, the port lost,
     // interrupted.
     QString errorText() const { return m_error; }
@@ -81,11 +82,8 @@ public:
     const LinkOptions &options() const { return m_options; }
 
 private:
-    enum class Kind { Fixed, Assembled, Counted };
-    std::optional<QByteArray> run(Kind kind, const QByteArray &frame, int length, int echoes,
-                                  const Accept &accept, const Progress &progress);
-    std::optional<QByteArray> once(Kind kind, const QByteArray &frame, int length, int echoes,
-                                   const Progress &progress);
+    // One request with its retries: queued, then waited for.
+    std::optional<QByteArray> once(ExchangeQueue::Request request);
 
     // One line of the trace: the time, `direction` (">" sent, "<" received), the bytes in
     // hexadecimal and as text, and `note`.
@@ -94,9 +92,9 @@ private:
     LinkOptions m_options;
     std::unique_ptr<SerialLink> m_port;
     std::unique_ptr<Exchange> m_exchange;
+    std::unique_ptr<ExchangeQueue> m_queue;
     int m_timeoutMs;
     int m_retries;
-    qint64 m_requestCount = 0;
     QString m_error;
     bool m_lost = false;
     bool m_interrupted = false;

@@ -2,6 +2,7 @@
 
 #include "station/ExchangeRunner.h"
 #include "station/RegisterBlock.h"
+#include "station/StationFrames.h"
 #include "textdata/TextField.h"
 
 #include <QByteArray>
@@ -9,22 +10,6 @@
 #include <QString>
 
 #include <optional>
-
-// What WHO tells of a controller.
-struct Identification
-{
-    QString text;         // the identification text as sent
-    QString firmwareText; // "2.20"; empty when the text names none
-    double firmware = 0;  // 0 when it names none: every gate then takes the oldest firmware
-};
-
-// The registers of one block as read: words, or texts for the text block.
-struct BlockValues
-{
-    QList<quint16> words;
-    QList<TextField> texts;
-    friend bool operator==(const BlockValues &, const BlockValues &) = default;
-};
 
 // One station on the line, spoken to through the family frame functions and reply parsers.
 // Each call is one exchange (with its retries); nothing means no good reply, and the runner's
@@ -58,12 +43,10 @@ public:
     std::optional<QByteArray> readCapture(const ExchangeRunner::Progress &progress);
 
 private:
+    // Sends a write, which a request that cannot be framed never reaches.
+    bool sendFixed(const std::optional<FixedRequest> &request);
+
     ExchangeRunner &m_runner;
     int m_station;
     double m_firmware = 0;
 };
-
-// Bytes that a read of `registerCount` words (0 for one) or a write of the block takes on the
-// line, request and reply: a restore picks the shorter of a whole-block write and single ones.
-qsizetype blockWriteBytes(RegisterKind kind);
-qsizetype singleWriteBytes(RegisterKind kind);

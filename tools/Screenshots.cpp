@@ -1,5 +1,6 @@
-// Takes screenshots of the main window and of every command window against a controller on
-// COM1 in the given folder (normally the simulator), grids filled and the display captured.
+// Takes screenshots of the main window, of every command window and of every tool window
+// against a controller on COM1 in the given folder (normally the simulator), grids filled, the
+// display captured, and each tool run once over pattern 1.
 // Usage: vq742-screenshots <folder with COM1> <output folder>
 #include "app/Form1.h"
 #include "link/ProgramFolder.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -129,6 +131,32 @@ int main(int argc, char *argv[])
         whenUp.start(100);
         form.findChild<QPushButton *>(QStringLiteral("cmd") + QString::fromLatin1(command))
             ->click();
+        waitFor(300);
+    }
+    // The tools, each on the backup the first one makes.
+    const QString backupFile = QDir(QString::fromLocal8Bit(argv[1])).filePath("backup.csv");
+    const std::pair<const char *, const char *> tools[] = {
+        {"Backup", "Start"}, {"Compare", "Compare"}, {"Restore", "Check"}};
+    for (const auto &[tool, start] : tools) {
+        QTimer whenUp;
+        QObject::connect(&whenUp, &QTimer::timeout, &form, [&] {
+            QWidget *window = QApplication::activeModalWidget();
+            if (!window || qobject_cast<QMessageBox *>(window))
+                return;
+            whenUp.stop();
+            if (auto *range = window->findChild<QLineEdit *>(QStringLiteral("Range")))
+                range->setText(QStringLiteral("1"));
+            window->findChild<QLineEdit *>(QStringLiteral("File"))->setText(backupFile);
+            press(*window, start);
+            auto *status = window->findChild<QLabel *>(QStringLiteral("Status"));
+            waitFor(20000, [status] { return !status->text().isEmpty(); });
+            std::printf("%s: %s\n", tool, qPrintable(status->text()));
+            if (!save(*window, out.filePath(QString::fromLatin1(tool) + ".png")))
+                ++failures;
+            window->close();
+        });
+        whenUp.start(100);
+        form.findChild<QPushButton *>(QStringLiteral("cmd") + QString::fromLatin1(tool))->click();
         waitFor(300);
     }
     return failures == 0 ? 0 : 1;

@@ -26,6 +26,7 @@ protected:
     const LinkSettings &linkSettings() const { return m_settings; }
     // Whether the bytes still waiting are discarded once "Communication Error." is closed.
     void setDiscardAfterTimeout(bool discard) { m_discardAfterTimeout = discard; }
+    void setTimeoutMessageShown(bool shown) { m_link.setTimeoutMessageShown(shown); }
     SerialLink &port() { return m_link.port(); }
     Exchange &exchange() { return m_link.exchange(); }
 

@@ -28,6 +28,10 @@ public:
     SerialLink &port() const { return *m_port; }
     Exchange &exchange() const { return *m_exchange; }
 
+    // Whether a time-out shows "Communication Error." (it does unless told otherwise): a window
+    // that retries its requests says once what came of them instead.
+    void setTimeoutMessageShown(bool shown) { m_timeoutMessageShown = shown; }
+
     // Opens the port with the settings' number and line; false after saying why it would not.
     bool open(const LinkSettings &settings, int inBufferSize = SerialLink::DefaultInBufferSize);
 
@@ -35,4 +39,5 @@ private:
     QWidget *m_window;
     SerialLink *m_port;
     Exchange *m_exchange;
+    bool m_timeoutMessageShown = true;
 };

@@ -257,7 +257,61 @@ class Reader:
         return self.wait_for(probe, "the text-changed event of " + what)
 
 
-def read_the_program(reader):
+def read_the_tools(reader, main, scratch):
+    """Backup, Compare and Restore: every control found by its caption, a run told on the
+    status line and the progress bar."""
+    pyatspi = reader.pyatspi
+    backup_file = os.path.join(scratch, "backup.csv")
+
+    reader.press(main, "Backup")
+    backup = reader.window("Backup")
+    for name in ("Run parameters", "User parameters", "Patterns", "Segments", "Texts"):
+        box = reader.named(backup, name, pyatspi.ROLE_CHECK_BOX)
+        check(box.getState().contains(pyatspi.STATE_CHECKED), "%s is not ticked" % name)
+    for name in ("Browse...", "Start", "Cancel", "Close"):
+        reader.named(backup, name, pyatspi.ROLE_PUSH_BUTTON)
+    # Pattern 1 and its segments only: a short run at the line's own pace.
+    reader.type_into(backup, "Range", "1")
+    reader.type_into(backup, "File", backup_file)
+    reader.press(backup, "Start")
+    status = reader.value_field(backup, "Status")
+    reader.wait_for(lambda: "written to" in reader.text_of(status), "the backup")
+    progress = reader.named(backup, "Progress", pyatspi.ROLE_PROGRESS_BAR).queryValue()
+    check(progress.currentValue == progress.maximumValue == 104,
+          "Progress at %s of %s" % (progress.currentValue, progress.maximumValue))
+    print("Backup: %s" % reader.text_of(status))
+    reader.press(backup, "Close")
+
+    reader.press(main, "Compare")
+    compare = reader.window("Compare")
+    check(len(reader.all_named(compare, "Browse...", pyatspi.ROLE_PUSH_BUTTON)) == 2,
+          "Compare has not two Browse... buttons")
+    reader.named(compare, "Second file", pyatspi.ROLE_TEXT)
+    reader.named(compare, "Save...", pyatspi.ROLE_PUSH_BUTTON)
+    reader.type_into(compare, "File", backup_file)
+    reader.press(compare, "Compare")
+    status = reader.value_field(compare, "Status")
+    reader.wait_for(lambda: "differ" in reader.text_of(status), "the comparison")
+    table = reader.named(compare, "Differences table", pyatspi.ROLE_TABLE).queryTable()
+    headings = [table.getColumnDescription(c) for c in range(table.nColumns)]
+    check(headings[:4] == ["Kind", "Ptn", "Seg", "Reg"], "differences headings %s" % headings)
+    print("Compare: %s" % reader.text_of(status))
+    reader.press(compare, "Close")
+
+    reader.press(main, "Restore")
+    restore = reader.window("Restore")
+    write = reader.named(restore, "Write", pyatspi.ROLE_PUSH_BUTTON)
+    reader.type_into(restore, "File", backup_file)
+    reader.press(restore, "Check")
+    status = reader.value_field(restore, "Status")
+    reader.wait_for(lambda: "nothing to write" in reader.text_of(status), "the check")
+    check(not write.getState().contains(pyatspi.STATE_SENSITIVE), "Write is enabled")
+    reader.named(restore, "Plan", pyatspi.ROLE_TABLE)
+    print("Restore: %s" % reader.text_of(status))
+    reader.press(restore, "Close")
+
+
+def read_the_program(reader, scratch):
     pyatspi = reader.pyatspi
 
     main = reader.window("VQ742 Sample")
@@ -352,6 +406,7 @@ def read_the_program(reader):
     print("Capture progress, %d %%" % progress.queryValue().currentValue)
     reader.press(rcs, "Close")
 
+    read_the_tools(reader, main, scratch)
     reader.press(main, "Quit")
 
 
@@ -388,7 +443,7 @@ def main():
         reader = Reader()
         app = services.start([os.path.join(folder, "vq742")], program_env)
         reader.attach(app)
-        read_the_program(reader)
+        read_the_program(reader, scratch)
         app.wait(timeout=TIMEOUT)
         check(app.returncode == 0, "the program ended with %s" % app.returncode)
         print("PASS")

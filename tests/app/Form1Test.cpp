@@ -36,6 +36,9 @@ private slots:
     void lostDeviceClosesTheWindowsPort();
     void handoverGivesTheDeviceToOneWindowAtATime();
     void handoverFailures();
+    void toolWindowsTakeThePortOver_data();
+    void toolWindowsTakeThePortOver();
+    void toolOpensOnlyWithItsMaker();
     void returnOrSpacePressesTheFocusedButton();
     void ctrlQPressesQuit();
 
@@ -68,6 +71,12 @@ void Form1Test::startsClosedWithDefaults()
     QVERIFY(!child<QGroupBox>(form, "fraWrite")->isEnabled());
     QCOMPARE(child<QGroupBox>(form, "fraRead")->findChildren<QPushButton *>().size(), 8);
     QCOMPARE(child<QGroupBox>(form, "fraWrite")->findChildren<QPushButton *>().size(), 5);
+    QVERIFY(!child<QGroupBox>(form, "fraTools")->isEnabled());
+    QStringList tools;
+    for (const QPushButton *button :
+         child<QGroupBox>(form, "fraTools")->findChildren<QPushButton *>())
+        tools << button->text();
+    QCOMPARE(tools, QStringList({"Backup", "Compare", "Restore", "Trend"}));
     QVERIFY(child<QLabel>(form, "lblFW_Ver")->text().isEmpty());
     QVERIFY(fakes.at(0)->written().isEmpty());
 }
@@ -170,6 +179,7 @@ void Form1Test::openSendsWhoAndShowsTheVersion()
     QCOMPARE(child<QPushButton>(form, "cmdPortOpen")->text(), QStringLiteral("Port Close"));
     QVERIFY(child<QGroupBox>(form, "fraRead")->isEnabled());
     QVERIFY(child<QGroupBox>(form, "fraWrite")->isEnabled());
+    QVERIFY(child<QGroupBox>(form, "fraTools")->isEnabled());
 
     const QByteArray reply = whoReply("VQ742 TEMP/HUMI F/W V1.70");
     port->deliver(reply.left(5));
@@ -314,6 +324,68 @@ void Form1Test::handoverFailures()
     QCOMPARE(messages.count(), 1);
     QVERIFY(messages.texts()[0].contains(QStringLiteral("taken")));
     QCOMPARE(child<QPushButton>(form, "cmdPortOpen")->text(), QStringLiteral("Port Open"));
+}
+
+void Form1Test::toolWindowsTakeThePortOver_data()
+{
+    QTest::addColumn<QString>("tool");
+    for (const char *tool : {"Backup", "Compare", "Restore"})
+        QTest::newRow(tool) << QString::fromLatin1(tool);
+}
+
+void Form1Test::toolWindowsTakeThePortOver()
+{
+    QFETCH(QString, tool);
+    FakeSerialLinks fakes;
+    MessageRecorder messages;
+    Form1 form;
+    pick(child<QComboBox>(form, "cmbBaud"), QStringLiteral("9600"));
+    child<QPushButton>(form, "cmdPortOpen")->click();
+    FakeSerialLink *mainPort = fakes.at(0);
+    mainPort->deliver(whoReply("F/W V2.20"));
+    QVERIFY(
+        inModalWindow(child<QPushButton>(form, QStringLiteral("cmd") + tool), [&](QWidget &window) {
+            QCOMPARE(window.windowTitle(), tool);
+            QVERIFY(qobject_cast<CommandWindow *>(&window));
+            QVERIFY(!mainPort->portOpen());
+            QVERIFY(fakes.at(1)->portOpen());
+            QCOMPARE(fakes.at(1)->settings(), QStringLiteral("9600,N,8,1"));
+            child<QPushButton>(window, "Close")->click();
+        }));
+    QVERIFY(!fakes.at(1));
+    QVERIFY(mainPort->portOpen());
+    QCOMPARE(mainPort->openCount(), 2);
+    QVERIFY(messages.texts().isEmpty());
+}
+
+void Form1Test::toolOpensOnlyWithItsMaker()
+{
+    FakeSerialLinks fakes;
+    MessageRecorder messages;
+    static int made = 0;
+    made = 0;
+    static constexpr ToolWindowEntry tools[] = {
+        {"Trend", nullptr},
+        {"Other", [](const LinkSettings &settings, QWidget *parent) -> CommandWindow * {
+             ++made;
+             return new CommandWindow(settings, parent);
+         }}};
+    Form1 form(nullptr, tools);
+    child<QPushButton>(form, "cmdPortOpen")->click();
+    FakeSerialLink *mainPort = fakes.at(0);
+    // Without a maker the button opens nothing and keeps the main window's port.
+    auto *trend = child<QPushButton>(form, "cmdTrend");
+    QVERIFY(trend->isEnabled());
+    QVERIFY(!inModalWindow(trend, [](QWidget &) {}));
+    QVERIFY(mainPort->portOpen());
+    QCOMPARE(mainPort->openCount(), 1);
+    QVERIFY(inModalWindow(child<QPushButton>(form, "cmdOther"), [&](QWidget &) {
+        QVERIFY(!mainPort->portOpen());
+        QVERIFY(fakes.at(1)->portOpen());
+    }));
+    QCOMPARE(made, 1);
+    QVERIFY(mainPort->portOpen());
+    QCOMPARE(mainPort->openCount(), 2);
 }
 
 QTEST_MAIN(Form1Test)

@@ -11,6 +11,7 @@
 #include "LogBench.h"
 #include "ScreenBench.h"
 #include "StartupBench.h"
+#include "ToolsBench.h"
 #include "windows/GroupFrameStyle.h"
 
 #include <QApplication>
@@ -53,6 +54,7 @@ constexpr BenchPart Parts[] = {
     // Its "repetitions" are the seconds of the run at 1 s intervals.
     {"log", runLogBench, 120, 20},
     {"backup-memory", runBackupMemoryBench, 3, 1},
+    {"tools", runToolsBench, 0, 10},
 };
 } // namespace
 

@@ -70,6 +70,7 @@ private slots:
     void takesEditedRows();
     void refusesBadLines_data();
     void refusesBadLines();
+    void listsEveryBadLine();
     void warnsWhereACutCannotShow_data();
     void warnsWhereACutCannotShow();
     void formulaTextsAreGuarded_data();
@@ -284,6 +285,43 @@ void BackupFileTest::refusesBadLines()
     QVERIFY(!readFromDevice(&device, &fromDevice));
     QCOMPARE(fromDevice.line, error.line);
     QCOMPARE(fromDevice.reason, error.reason);
+    // Read on past bad rows, the same fault comes first.
+    QList<BackupFile::Error> badLines;
+    QVERIFY(!BackupFile::parse(text, &error, &warning, &badLines));
+    QCOMPARE(error.line, line);
+    QVERIFY2(error.reason.startsWith(reason), qPrintable(error.reason));
+}
+
+void BackupFileTest::listsEveryBadLine()
+{
+    const QByteArray text = Heading + Firmware220 +
+                            "rup,,,x,,1,\r\n"
+                            "rup,,,2,,1,\r\n"
+                            "rux,,,3,,1,\r\n"
+                            "rup,,,4,,1,,\r\n"
+                            "rup,,,5,,1,\r\n";
+    BackupFile::Error error;
+    QString warning;
+    QList<BackupFile::Error> badLines;
+    QVERIFY(!BackupFile::parse(text, &error, &warning, &badLines));
+    QList<int> lines;
+    for (const BackupFile::Error &bad : std::as_const(badLines))
+        lines << bad.line;
+    QCOMPARE(lines, QList<int>({3, 5, 6}));
+    QCOMPARE(badLines[1].reason, QStringLiteral("unknown kind \"rux\""));
+    QCOMPARE(error.line, 3);
+    // In a closed file, a bad row still counts as one of the rows the closing row counts.
+    QByteArray closed = BackupFile::format(sample());
+    closed.replace("rup,,,512,", "rup,,,5x2,");
+    badLines.clear();
+    QVERIFY(!BackupFile::parse(closed, &error, &warning, &badLines));
+    QCOMPARE(badLines.size(), 1);
+    QVERIFY2(badLines[0].reason.startsWith(QStringLiteral("rup register")),
+             qPrintable(badLines[0].reason));
+    // A whole file lists nothing.
+    badLines.clear();
+    QVERIFY(BackupFile::parse(BackupFile::format(sample()), &error, &warning, &badLines));
+    QVERIFY(badLines.isEmpty());
 }
 
 void BackupFileTest::warnsWhereACutCannotShow_data()
