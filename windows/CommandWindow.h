@@ -26,6 +26,8 @@ protected:
     const LinkSettings &linkSettings() const { return m_settings; }
     // Whether the bytes still waiting are discarded once "Communication Error." is closed.
     void setDiscardAfterTimeout(bool discard) { m_discardAfterTimeout = discard; }
+    // Whether a time-out shows "Communication Error." (it does unless told otherwise).
+    void setTimeoutSaid(bool said) { m_link.setTimeoutSaid(said); }
     SerialLink &port() { return m_link.port(); }
     Exchange &exchange() { return m_link.exchange(); }
 

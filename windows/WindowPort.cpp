@@ -13,7 +13,9 @@ WindowPort::WindowPort(QWidget *window, Hooks hooks) : m_window(window)
     m_exchange = new Exchange(*m_port, window);
 
     QObject::connect(m_exchange, &Exchange::timedOut, window,
-                     [window, after = std::move(hooks.afterTimeoutMessage)] {
+                     [this, window, after = std::move(hooks.afterTimeoutMessage)] {
+                         if (!m_timeoutSaid)
+                             return;
                          Messages::show(window, Messages::communicationErrorText());
                          if (after)
                              after();

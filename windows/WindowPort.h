@@ -30,9 +30,13 @@ public:
 
     // Opens the port with the settings' number and line; false after saying why it would not.
     bool open(const LinkSettings &settings, int inBufferSize = SerialLink::DefaultInBufferSize);
+    // Whether a time-out shows its message (it does unless told otherwise): a window that polls
+    // shows a missed reply as a gap, not as a box for every poll.
+    void setTimeoutSaid(bool said) { m_timeoutSaid = said; }
 
 private:
     QWidget *m_window;
     SerialLink *m_port;
     Exchange *m_exchange;
+    bool m_timeoutSaid = true;
 };
