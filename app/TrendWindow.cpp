@@ -165,18 +165,19 @@ void TrendWindow::startSchedule()
 {
     if (m_schedule)
         m_skippedBefore += m_schedule->skipped();
-    m_schedule.emplace(PollSchedule::Clock::now(), interval());
+    const auto now = PollSchedule::Clock::now();
+    m_schedule.emplace(now, interval());
     m_timer.stop();
-    // A poll still out plans the next when it ends.
+    // The first slot is now, and goes to the first poll unless one is still out: that one
+    // plans the next when it ends.
     if (!m_inFlight)
-        planNext();
+        planNext(now);
 }
 
-void TrendWindow::planNext()
+void TrendWindow::planNext(PollSchedule::Clock::time_point now)
 {
     if (m_stopped || m_pause->isChecked() || !m_schedule)
         return;
-    const auto now = PollSchedule::Clock::now();
     m_slot = m_schedule->takeNext(now);
     showValue(m_skipped, QString::number(m_skippedBefore + m_schedule->skipped()));
     m_timer.start(std::chrono::ceil<std::chrono::milliseconds>(m_slot - now));
@@ -223,7 +224,7 @@ void TrendWindow::finishPoll(const LogRow &row)
         m_log.reset();
         showValue(m_recording, QString());
     }
-    planNext();
+    planNext(PollSchedule::Clock::now());
 }
 
 void TrendWindow::showLatest(const LogRow &row)

@@ -39,7 +39,7 @@ signals:
 
 private:
     void startSchedule();
-    void planNext();
+    void planNext(PollSchedule::Clock::time_point now);
     void poll();
     void onBlockReceived(const QByteArray &block);
     void finishPoll(const LogRow &row);
