@@ -108,9 +108,12 @@ void PlotFrame::paintBackground(QPainter &painter, const QString &title) const
     painter.drawText(QRectF(0, 6, m_size.width(), 26), Qt::AlignCenter, title);
     paintLegend(painter);
 
+    // Upright and level rules need no smoothing, which would cost them more than the curves.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     paintTimeAxis(painter);
     paintValueAxis(painter, m_temp, true, QStringLiteral("Temperature (°C)"));
     paintValueAxis(painter, m_humi, false, QStringLiteral("Humidity (%RH)"));
+    painter.setRenderHint(QPainter::Antialiasing, true);
 }
 
 void PlotFrame::paintBorder(QPainter &painter) const

@@ -3,54 +3,116 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 
-SeriesLine::SeriesLine(QPainter &painter, PlotSeries::Series series) : m_painter(painter)
+SeriesLine::SeriesLine(QPainter &painter, PlotSeries::Series series)
+    : m_painter(painter), m_width(2)
 {
     const QColor ink = PlotSeries::colour(series);
-    m_painter.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    m_painter.setPen(QPen(ink, m_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     m_painter.setBrush(ink);
 }
 
 void SeriesLine::add(QPointF point)
 {
     const int x = int(std::floor(point.x()));
-    if (m_count > 0 && x != m_x)
+    if (m_column.count > 0 && x != m_column.x)
         closeColumn();
-    if (m_count == 0) {
-        m_x = x;
-        m_first = m_last = m_low = m_high = point;
+    if (m_column.count == 0) {
+        m_column = {x, 0, point, point, point, point};
     } else {
-        m_last = point;
-        if (point.y() > m_low.y())
-            m_low = point;
-        if (point.y() < m_high.y())
-            m_high = point;
+        m_column.last = point;
+        if (point.y() > m_column.low.y())
+            m_column.low = point;
+        if (point.y() < m_column.high.y())
+            m_column.high = point;
     }
-    ++m_count;
+    ++m_column.count;
+}
+
+void SeriesLine::addBucket(QPointF first, QPointF low, QPointF high, QPointF last)
+{
+    const int x = int(std::floor(first.x()));
+    if (int(std::floor(last.x())) != x) {
+        add(first);
+        add(low);
+        add(high);
+        add(last);
+        return;
+    }
+    if (m_column.count > 0 && x != m_column.x)
+        closeColumn();
+    if (m_column.count == 0) {
+        m_column = {x, 0, first, last, low, high};
+    } else {
+        m_column.last = last;
+        if (low.y() > m_column.low.y())
+            m_column.low = low;
+        if (high.y() < m_column.high.y())
+            m_column.high = high;
+    }
+    m_column.count += 4;
+}
+
+void SeriesLine::stroke(int x, double top, double bottom)
+{
+    const int upper = int(std::floor(top - m_width / 2));
+    const int lower = int(std::ceil(bottom + m_width / 2));
+    m_strokes.append(QRect(x, upper, int(m_width), std::max(1, lower - upper)));
 }
 
 void SeriesLine::closeColumn()
 {
-    if (m_count == 0)
+    if (m_column.count == 0)
         return;
-    m_line.append(m_first);
-    if (m_count > 2) {
-        const bool lowFirst = m_low.x() <= m_high.x();
-        m_line.append(lowFirst ? m_low : m_high);
-        m_line.append(lowFirst ? m_high : m_low);
+    const Column column = m_column;
+    m_column.count = 0;
+    if (column.count > 2 && m_hasPrevious && column.x - m_previous.x <= 1) {
+        // Many values next to the column before: one upright stroke takes the step from its
+        // last value and this column's range.
+        drawLine();
+        const double top = std::min(m_previous.last.y(), column.high.y());
+        const double bottom = std::max(m_previous.last.y(), column.low.y());
+        stroke(column.x, top, bottom);
+    } else {
+        if (m_hasPrevious && m_line.isEmpty())
+            m_line.append(m_previous.last);
+        m_line.append(column.first);
+        if (column.count > 1) {
+            stroke(column.x, column.high.y(), column.low.y());
+            m_line.append(column.last);
+        }
     }
-    if (m_count > 1)
-        m_line.append(m_last);
-    m_count = 0;
+    m_previous = column;
+    m_hasPrevious = true;
+    ++m_columns;
+}
+
+void SeriesLine::drawLine()
+{
+    if (m_line.size() > 1)
+        m_painter.drawPolyline(m_line);
+    m_line.clear();
 }
 
 void SeriesLine::breakLine()
 {
     closeColumn();
-    if (m_line.size() == 1)
+    if (m_columns == 1 && m_strokes.isEmpty() && m_line.size() == 1)
         m_painter.drawEllipse(m_line.front(), 1.5, 1.5);
-    else if (m_line.size() > 1)
-        m_painter.drawPolyline(m_line);
+    else
+        drawLine();
     m_line.clear();
+    if (!m_strokes.isEmpty()) {
+        // Upright strokes on whole pixels need no smoothing, which would cost them most.
+        m_painter.save();
+        m_painter.setRenderHint(QPainter::Antialiasing, false);
+        m_painter.setPen(Qt::NoPen);
+        m_painter.drawRects(m_strokes.constData(), int(m_strokes.size()));
+        m_painter.restore();
+        m_strokes.clear();
+    }
+    m_hasPrevious = false;
+    m_columns = 0;
 }

@@ -23,7 +23,9 @@ TrendHistory::TrendHistory()
     for (int s = 0; s < SpanCount; ++s) {
         Tier &tier = m_tiers[std::size_t(s)];
         tier.grows = Span(s) == All;
-        tier.bucketMs = tier.grows ? FirstAllBucketMs : spanMs(Span(s)) / BucketCount;
+        // The newest bucket is still filling: the others cover the whole span.
+        tier.bucketMs =
+            tier.grows ? FirstAllBucketMs : (spanMs(Span(s)) + BucketCount - 2) / (BucketCount - 1);
         // Taken whole now, so that polling never grows it.
         tier.buckets.resize(BucketCount);
     }

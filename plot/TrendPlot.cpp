@@ -95,11 +95,11 @@ void TrendPlot::paintSeries(QPainter &painter, Series series) const
             line.add(last);
             continue;
         }
-        line.add(first);
         if (values.count > 2) {
-            line.add(low);
-            line.add(high);
+            line.addBucket(first, low, high, last);
+            continue;
         }
+        line.add(first);
         if (values.count > 1)
             line.add(last);
     }
