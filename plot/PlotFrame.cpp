@@ -43,7 +43,9 @@ PlotFrame::PlotFrame(QSize size, qint64 first, qint64 last, Range temperature, R
     : m_size(size),
       m_area(MarginLeft, MarginTop, std::max(1.0, size.width() - MarginLeft - MarginRight),
              std::max(1.0, size.height() - MarginTop - MarginBottom)),
-      m_first(first), m_last(last), m_temp(valueAxis(temperature)), m_humi(valueAxis(humidity))
+      m_first(first), m_last(last),
+      m_xScale(last == first ? 0 : m_area.width() / double(last - first)),
+      m_temp(valueAxis(temperature)), m_humi(valueAxis(humidity))
 {}
 
 PlotFrame::Axis PlotFrame::valueAxis(Range range)
@@ -76,8 +78,7 @@ double PlotFrame::xAt(qint64 msecsSinceEpoch) const
 {
     if (m_last == m_first)
         return m_area.center().x();
-    return m_area.left() +
-           m_area.width() * double(msecsSinceEpoch - m_first) / double(m_last - m_first);
+    return m_area.left() + m_xScale * double(msecsSinceEpoch - m_first);
 }
 
 double PlotFrame::yAt(PlotSeries::Series series, double value) const

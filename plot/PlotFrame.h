@@ -63,6 +63,8 @@ private:
     QRectF m_area;
     qint64 m_first;
     qint64 m_last;
+    // Pixels a millisecond.
+    double m_xScale;
     Axis m_temp;
     Axis m_humi;
 };

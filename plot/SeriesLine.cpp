@@ -6,6 +6,16 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+// The pixel column of an x; std::floor is a call into the maths library on a baseline x86-64
+// build, and a redraw asks this some ten thousand times.
+int pixelColumn(double x)
+{
+    const int column = int(x);
+    return x < column ? column - 1 : column;
+}
+} // namespace
+
 SeriesLine::SeriesLine(QPainter &painter, PlotSeries::Series series)
     : m_painter(painter), m_width(2)
 {
@@ -16,7 +26,7 @@ SeriesLine::SeriesLine(QPainter &painter, PlotSeries::Series series)
 
 void SeriesLine::add(QPointF point)
 {
-    const int x = int(std::floor(point.x()));
+    const int x = pixelColumn(point.x());
     if (m_column.count > 0 && x != m_column.x)
         closeColumn();
     if (m_column.count == 0) {
@@ -33,8 +43,8 @@ void SeriesLine::add(QPointF point)
 
 void SeriesLine::addBucket(QPointF first, QPointF low, QPointF high, QPointF last)
 {
-    const int x = int(std::floor(first.x()));
-    if (int(std::floor(last.x())) != x) {
+    const int x = pixelColumn(first.x());
+    if (pixelColumn(last.x()) != x) {
         add(first);
         add(low);
         add(high);
@@ -59,7 +69,14 @@ void SeriesLine::stroke(int x, double top, double bottom)
 {
     const int upper = int(std::floor(top - m_width / 2));
     const int lower = int(std::ceil(bottom + m_width / 2));
-    m_strokes.append(QRect(x, upper, int(m_width), std::max(1, lower - upper)));
+    const QRect next(x, upper, int(m_width), std::max(1, lower - upper));
+    // A level stretch is one rectangle, not one a column.
+    if (!m_strokes.isEmpty() && m_strokes.last().top() == next.top() &&
+        m_strokes.last().bottom() == next.bottom() && m_strokes.last().right() + 1 >= x) {
+        m_strokes.last().setRight(next.right());
+        return;
+    }
+    m_strokes.append(next);
 }
 
 void SeriesLine::closeColumn()
@@ -78,11 +95,14 @@ void SeriesLine::closeColumn()
     } else {
         if (m_hasPrevious && m_line.isEmpty())
             m_line.append(m_previous.last);
-        m_line.append(column.first);
-        if (column.count > 1) {
+        // The first column of a stretch with many values is its stroke alone; the line goes on
+        // from its last value.
+        if (m_hasPrevious || column.count <= 2)
+            m_line.append(column.first);
+        if (column.count > 2)
             stroke(column.x, column.high.y(), column.low.y());
+        if (column.count > 1)
             m_line.append(column.last);
-        }
     }
     m_previous = column;
     m_hasPrevious = true;
@@ -106,11 +126,14 @@ void SeriesLine::breakLine()
     m_line.clear();
     if (!m_strokes.isEmpty()) {
         // Upright strokes on whole pixels need no smoothing, which would cost them most.
-        m_painter.save();
+        // Set and put back by hand: save() and restore() would replay the clip each time.
+        const QPen pen = m_painter.pen();
+        const bool smooth = m_painter.testRenderHint(QPainter::Antialiasing);
         m_painter.setRenderHint(QPainter::Antialiasing, false);
         m_painter.setPen(Qt::NoPen);
         m_painter.drawRects(m_strokes.constData(), int(m_strokes.size()));
-        m_painter.restore();
+        m_painter.setPen(pen);
+        m_painter.setRenderHint(QPainter::Antialiasing, smooth);
         m_strokes.clear();
     }
     m_hasPrevious = false;

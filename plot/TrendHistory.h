@@ -21,7 +21,7 @@ class TrendHistory
 {
 public:
     enum Span { TenMinutes, OneHour, EightHours, All, SpanCount };
-    static constexpr int BucketCount = 2048;
+    static constexpr int BucketCount = 1024;
     // The first bucket length of the whole run; doubled as the run grows.
     static constexpr qint64 FirstAllBucketMs = 50;
 

@@ -85,16 +85,10 @@ void TrendPlot::paintSeries(QPainter &painter, Series series) const
         const QPointF low(middle, yAt(series, values.low));
         const QPointF high(middle, yAt(series, values.high));
         const QPointF last(xAt(bucket.lastMs), yAt(series, values.last));
-        if (values.broken) {
-            // Where in the bucket the gap lies is not kept: its values stand as one stroke,
-            // joined to neither side of it, and the last goes on to the next bucket.
+        // Where in a bucket a gap lies is not kept: its values stand as one stroke, not joined
+        // to the bucket before it, and its last goes on to the next.
+        if (values.broken)
             line.breakLine();
-            line.add(low);
-            line.add(high);
-            line.breakLine();
-            line.add(last);
-            continue;
-        }
         if (values.count > 2) {
             line.addBucket(first, low, high, last);
             continue;

@@ -10,6 +10,7 @@
 #include "LogBench.h"
 #include "ScreenBench.h"
 #include "StartupBench.h"
+#include "TrendBench.h"
 #include "windows/GroupFrameStyle.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ constexpr BenchPart Parts[] = {
     {"cli", runCliBench, 0, 10},
     // Its "repetitions" are the seconds of the run at 1 s intervals.
     {"log", runLogBench, 120, 20},
+    {"trend", runTrendBench, 400, 50},
 };
 } // namespace
 
