@@ -150,9 +150,10 @@ void TrendHistory::halve(Tier &tier)
 
 qint64 TrendHistory::shownFromMs(Span span) const
 {
+    // A run shorter than the span fills the width rather than sitting at its right edge.
     if (span == All)
         return m_firstMs;
-    return m_latestMs - spanMs(span);
+    return std::max(m_firstMs, m_latestMs - spanMs(span));
 }
 
 int TrendHistory::bucketsHeld(Span span) const

@@ -59,7 +59,8 @@ public:
     qint64 sampleCount() const { return m_count; }
     qint64 firstMs() const { return m_firstMs; }
     qint64 latestMs() const { return m_latestMs; }
-    // The time a span shows: from its start (or the first sample) to the latest sample.
+    // The time a span shows: from its start, or the first sample when that is later, to the
+    // latest sample.
     qint64 shownFromMs(Span span) const;
     qint64 bucketMs(Span span) const { return m_tiers[span].bucketMs; }
 
