@@ -158,7 +158,8 @@ TrendWindow::TrendWindow(const LinkSettings &settings, QWidget *parent)
 
 PollSchedule::Clock::duration TrendWindow::interval() const
 {
-    return std::chrono::milliseconds(IntervalsMs[std::clamp(m_interval->currentIndex(), 0, 5)]);
+    const int last = int(std::size(IntervalsMs)) - 1;
+    return std::chrono::milliseconds(IntervalsMs[std::clamp(m_interval->currentIndex(), 0, last)]);
 }
 
 void TrendWindow::startSchedule()

@@ -30,6 +30,7 @@ private slots:
     void gapStaysBlankThroughJoinedBuckets_data();
     void gapStaysBlankThroughJoinedBuckets();
     void resumedLinesDoNotJoinAcrossThePause();
+    void runShorterThanTheSpanFillsTheWidth();
 };
 
 void TrendHistoryTest::longRunKeepsItsHighsAndLowsInFixedBuckets_data()
@@ -142,6 +143,19 @@ void TrendHistoryTest::resumedLinesDoNotJoinAcrossThePause()
                      qPrintable(QString::number(x)));
     }
     QVERIFY(PlotPixels::colourInColumn(image, plot.plotArea(), right + 6, PlotSeries::TempPv));
+}
+
+void TrendHistoryTest::runShorterThanTheSpanFillsTheWidth()
+{
+    TrendHistory history;
+    for (qint64 s = 0; s < 60; ++s)
+        history.add({Start + s * 1000, 25.0, 21.0, 50.0, 40.0});
+    for (const auto span : {TrendHistory::TenMinutes, TrendHistory::EightHours}) {
+        QCOMPARE(history.shownFromMs(span), Start);
+        const TrendPlot plot(history, span, QSize(1200, 600), 1);
+        QCOMPARE(plot.xAt(Start), plot.plotArea().left());
+        QCOMPARE(plot.xAt(Start + 59000), plot.plotArea().right());
+    }
 }
 
 QTEST_MAIN(TrendHistoryTest)
