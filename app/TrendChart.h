@@ -14,7 +14,6 @@ public:
     TrendChart(const TrendHistory &history, int station, QWidget *parent = nullptr);
 
     void setSpan(TrendHistory::Span span);
-    TrendHistory::Span span() const { return m_span; }
     // The picture as it is drawn now, for where a time or a value lands in it.
     TrendPlot plot() const { return TrendPlot(m_history, m_span, size(), m_station); }
 

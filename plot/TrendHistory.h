@@ -57,12 +57,10 @@ public:
 
     bool isEmpty() const { return m_count == 0; }
     qint64 sampleCount() const { return m_count; }
-    qint64 firstMs() const { return m_firstMs; }
     qint64 latestMs() const { return m_latestMs; }
     // The time a span shows: from its start, or the first sample when that is later, to the
     // latest sample.
     qint64 shownFromMs(Span span) const;
-    qint64 bucketMs(Span span) const { return m_tiers[span].bucketMs; }
 
     // The span's buckets, oldest first; those without samples have `samples` 0.
     int bucketsHeld(Span span) const;
