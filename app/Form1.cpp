@@ -96,8 +96,7 @@ Form1::Form1(QWidget *parent, std::span<const ToolWindowEntry> tools)
         const QString caption = QString::fromLatin1(entry.caption);
         QPushButton *button = makeButton(m_fraTools, QStringLiteral("cmd") + caption, caption);
         connect(button, &QPushButton::clicked, this, [this, make = entry.make] {
-            if (make)
-                runWindow([make, settings = m_settings, this] { return make(settings, this); });
+            runWindow([make, settings = m_settings, this] { return make(settings, this); });
         });
         const int i = toolsGrid->count();
         toolsGrid->addWidget(button, i / 2, i % 2);

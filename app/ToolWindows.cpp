@@ -3,6 +3,7 @@
 #include "app/BackupWindow.h"
 #include "app/CompareWindow.h"
 #include "app/RestoreWindow.h"
+#include "app/TrendWindow.h"
 
 namespace {
 template <typename Window> CommandWindow *makeTool(const LinkSettings &settings, QWidget *parent)
@@ -14,7 +15,7 @@ constexpr ToolWindowEntry ToolWindowTable[] = {
     {"Backup", &makeTool<BackupWindow>},
     {"Compare", &makeTool<CompareWindow>},
     {"Restore", &makeTool<RestoreWindow>},
-    {"Trend", nullptr},
+    {"Trend", &makeTool<TrendWindow>},
 };
 } // namespace
 

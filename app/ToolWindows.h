@@ -8,8 +8,7 @@ class CommandWindow;
 class QWidget;
 
 // One button of the main window's "Tools" frame: its caption and how its window is made with
-// the main window as its parent; a tool whose window is not built in has no maker, and its
-// button stays disabled.
+// the main window as its parent.
 struct ToolWindowEntry
 {
     const char *caption;

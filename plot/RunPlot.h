@@ -1,13 +1,12 @@
 #pragma once
 
 #include "logging/RunRecord.h"
+#include "plot/PlotFrame.h"
+#include "plot/PlotSeries.h"
 
-#include <QColor>
 #include <QRectF>
 #include <QSize>
 #include <QString>
-
-#include <optional>
 
 class QPainter;
 
@@ -16,17 +15,10 @@ class QPainter;
 // with ticks that fit the run's length, a legend, and the station and time span in the title.
 // A line never crosses a gap: a missing value, or a pause in the rows longer than a few of
 // the run's intervals.
-class RunPlot
+class RunPlot : public PlotSeries
 {
 public:
-    enum Series { TempPv, TempSv, HumiPv, HumiSv, SeriesCount };
-
     RunPlot(const RunRecord &record, QSize size);
-
-    static QColor colour(Series series);
-    static QString seriesName(Series series);
-    // The sample's reading of that series; empty where it has none.
-    static std::optional<double> value(const RunSample &sample, Series series);
 
     void paint(QPainter &painter) const;
     // A .png or .svg file by the name's suffix; false, with the reason, when it cannot be
@@ -35,37 +27,20 @@ public:
 
     QString title() const;
     // Where the curves are drawn, and where a time or a value lands in it.
-    QRectF plotArea() const { return m_area; }
-    double xAt(qint64 msecsSinceEpoch) const;
-    double yAt(Series series, double value) const;
-    // The time between ticks: the shortest of 1 s, 2 s, 5 s ... 1 min ... 1 h ... 1 d ... 4 weeks
-    // that keeps the labels apart.
-    qint64 timeStepMs() const;
+    QRectF plotArea() const { return m_frame.plotArea(); }
+    double xAt(qint64 msecsSinceEpoch) const { return m_frame.xAt(msecsSinceEpoch); }
+    double yAt(Series series, double value) const { return m_frame.yAt(series, value); }
+    qint64 timeStepMs() const { return m_frame.timeStepMs(); }
     // Whether consecutive samples i and i + 1 are joined in time (not across a pause).
     bool joined(std::size_t i) const;
 
 private:
-    struct Axis
-    {
-        double low = 0;
-        double high = 1;
-        double step = 1;
-    };
-
-    static Axis valueAxis(double low, double high);
-    void paintTimeAxis(QPainter &painter) const;
-    void paintValueAxis(QPainter &painter, const Axis &axis, bool left,
-                        const QString &caption) const;
+    static PlotFrame frameFor(const RunRecord &record, QSize size);
+    static qint64 pauseFor(const RunRecord &record);
     void paintSeries(QPainter &painter, Series series) const;
-    void paintLegend(QPainter &painter) const;
 
     const RunRecord &m_record;
-    QSize m_size;
-    QRectF m_area;
-    qint64 m_first = 0;
-    qint64 m_last = 0;
+    PlotFrame m_frame;
     // Longer pauses between rows than this break the lines.
-    qint64 m_pauseMs = 0;
-    Axis m_temp;
-    Axis m_humi;
+    qint64 m_pauseMs;
 };

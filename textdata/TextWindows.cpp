@@ -12,7 +12,6 @@
 
 namespace {
 constexpr int TextRegisterBox = 0;
-constexpr int TextLabelColumnTwips = 2000;
 constexpr int TextColumnTwips = 5000;
 
 // "RegNo" holds no default: the operator picks the text.
@@ -34,7 +33,8 @@ RegisterGridDescription textGrid(double firmwareVersion)
     RegisterGridDescription grid;
     grid.columns = {{QStringLiteral("Parameter"), Qt::AlignCenter},
                     {QStringLiteral("Read Value"), Qt::AlignLeft}};
-    grid.columnTwips = {TextLabelColumnTwips, TextColumnTwips};
+    // The labels' column takes their width.
+    grid.columnTwips = {0, TextColumnTwips};
     QStringList labels;
     for (int r = 1; r <= textRegisterCountFor(patterns); ++r)
         labels << textRegisterLabel(r, patterns);

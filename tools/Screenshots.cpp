@@ -1,8 +1,10 @@
-// Takes screenshots of the main window, of every command window and of every tool window
-// against a controller on COM1 in the given folder (normally the simulator), grids filled, the
-// display captured, and each tool run once over pattern 1.
+// Takes screenshots of the main window, of every command window, of every tool window and of
+// the trend against a controller on COM1 in the given folder (normally the simulator), grids
+// filled, the display captured, each tool run once over pattern 1 and the trend after a few
+// polls.
 // Usage: vq742-screenshots <folder with COM1> <output folder>
 #include "app/Form1.h"
+#include "app/TrendWindow.h"
 #include "link/ProgramFolder.h"
 #include "windows/GroupFrameStyle.h"
 
@@ -159,5 +161,20 @@ int main(int argc, char *argv[])
         form.findChild<QPushButton *>(QStringLiteral("cmd") + QString::fromLatin1(tool))->click();
         waitFor(300);
     }
+
+    // The trend, after a few polls at its shortest interval, on the port the main window lets
+    // go of.
+    form.findChild<QPushButton *>(QStringLiteral("cmdPortOpen"))->click();
+    waitFor(300);
+    LinkSettings settings;
+    settings.firmwareVersion = 2.2;
+    TrendWindow trend(settings, &form);
+    auto *interval = trend.findChild<QComboBox *>(QStringLiteral("cmbInterval"));
+    interval->setCurrentIndex(0);
+    trend.show();
+    waitFor(6000);
+    if (!save(trend, out.filePath(QStringLiteral("Trend.png"))))
+        ++failures;
+    trend.close();
     return failures == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Screenshots of the main window and of every command window against the simulator, under
-# Xvfb on a 1366 x 768 screen, at 100 % and at 200 % scaling: build/screenshots/{100,200}/.
+# Screenshots of the main window, of every command window and of the trend against the
+# simulator, under Xvfb on a 1366 x 768 screen, at 100 % and at 200 % scaling:
+# build/screenshots/{100,200}/.
 # With --docs the README's three pictures in docs/ are made anew from the 100 % set.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"

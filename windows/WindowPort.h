@@ -29,7 +29,8 @@ public:
     Exchange &exchange() const { return *m_exchange; }
 
     // Whether a time-out shows "Communication Error." (it does unless told otherwise): a window
-    // that retries its requests says once what came of them instead.
+    // that retries its requests says once what came of them instead, and one that polls shows a
+    // missed reply as a gap.
     void setTimeoutMessageShown(bool shown) { m_timeoutMessageShown = shown; }
 
     // Opens the port with the settings' number and line; false after saying why it would not.

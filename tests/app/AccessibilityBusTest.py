@@ -2,7 +2,10 @@
 """What a screen reader on Linux meets: the real program on a virtual X server, with its own
 D-Bus session and accessibility bus, read over that bus as Orca reads it (AT-SPI, pyatspi).
 
-Usage: AccessibilityBusTest.py <vq742> <vq742-sim> <folder with the name lists>
+Usage: AccessibilityBusTest.py <vq742> <vq742-sim> <folder with the name lists> <trend host>
+
+The trend host shows the trend window alone, as the program does, and is read after the
+program.
 
 Starts Xvfb, a private session bus, the accessibility bus and the simulator on a
 pseudo-terminal, all of its own, and stops them again; needs no service of the machine. The
@@ -119,9 +122,10 @@ class Reader:
                                                "object:state-changed:checked",
                                                "object:property-change:accessible-value")
 
-    def attach(self, app_process):
+    def attach(self, app_process, name="vq742"):
         self.process = app_process
-        self.app = self.wait_for(self.find_application, "the program on the accessibility bus")
+        self.app_name = name
+        self.app = self.wait_for(self.find_application, name + " on the accessibility bus")
 
     def pump(self, seconds):
         deadline = time.monotonic() + seconds
@@ -148,7 +152,7 @@ class Reader:
         desktop = self.pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             child = desktop.getChildAtIndex(i)
-            if child is not None and child.name == "vq742":
+            if child is not None and child.name == self.app_name:
                 return child
         return None
 
@@ -410,8 +414,73 @@ def read_the_program(reader, scratch):
     reader.press(main, "Quit")
 
 
+def labelled(pyatspi, node):
+    """The caption a screen reader says before a control: the label it is labelled by (a
+    selector's own name on Linux is its current choice)."""
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            for i in range(relation.getNTargets()):
+                target = relation.getTarget(i)
+                if target is not None and target.name:
+                    return target.name
+    return ""
+
+
+def read_the_trend(reader):
+    pyatspi = reader.pyatspi
+    trend = reader.window("Trend")
+
+    # Its controls, each by its caption.
+    for name in ("Record...", "Close"):
+        reader.named(trend, name, pyatspi.ROLE_PUSH_BUTTON)
+    # A button that stays pressed: Qt gives it the role of a check box, checked while held.
+    pause = [node for node in reader.all_named(trend, "Pause")
+             if node.getRole() in (pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_TOGGLE_BUTTON)]
+    check(len(pause) == 1, "%d Pause buttons" % len(pause))
+    combos = []
+    stack = [trend]
+    while stack:
+        node = stack.pop()
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            if child is None:
+                continue
+            if child.getRole() == pyatspi.ROLE_COMBO_BOX:
+                combos.append((labelled(pyatspi, child), child.name))
+            else:
+                stack.append(child)
+    check(sorted(combos) == [("Interval", "1 s"), ("Span", "10 min")],
+          "selectors and their choices %s" % combos)
+
+    # The latest values, as the present-values window names them; the set values are the
+    # simulator's set-points.
+    fields = {name: reader.value_field(trend, name) for name in ("T.PV", "T.SV", "H.PV", "H.SV")}
+    check(reader.shown(fields["T.SV"], "T.SV") == "25.00",
+          "T.SV reads %r" % reader.text_of(fields["T.SV"]))
+    check(reader.shown(fields["H.SV"], "H.SV") == "50.0",
+          "H.SV reads %r" % reader.text_of(fields["H.SV"]))
+    for name in ("T.PV", "H.PV"):
+        value = float(reader.shown(fields[name], name))
+        check(0 <= value <= 100, "%s reads %r" % (name, value))
+    reader.heard(fields["T.SV"], "25.00", "the trend's T.SV")
+    status = reader.value_field(trend, "Status")
+    check(reader.shown(status, "Status") == "ok", "Status reads %r" % reader.text_of(status))
+    print("Trend: " + ", ".join("%s %s" % (n, reader.text_of(f)) for n, f in fields.items()) +
+          ", Status " + reader.text_of(status))
+
+    # "Pause" holds, and says so.
+    action = pause[0].queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    check(names, "Pause has no action")
+    action.doAction(names.index("Press") if "Press" in names else 0)
+    reader.wait_for(lambda: pause[0].getState().contains(pyatspi.STATE_CHECKED),
+                    "Pause to be held")
+    print("Pause held")
+    reader.press(trend, "Close")
+
+
 def main():
-    program, simulator, data = (os.path.abspath(arg) for arg in sys.argv[1:4])
+    program, simulator, data, trend_host = (os.path.abspath(arg) for arg in sys.argv[1:5])
     services = Services()
     scratch = tempfile.mkdtemp(prefix="vq742-atspi-")
     try:
@@ -446,6 +515,13 @@ def main():
         read_the_program(reader, scratch)
         app.wait(timeout=TIMEOUT)
         check(app.returncode == 0, "the program ended with %s" % app.returncode)
+
+        shutil.copy2(trend_host, os.path.join(folder, "vq742-trend"))
+        host = services.start([os.path.join(folder, "vq742-trend")], program_env)
+        reader.attach(host, "vq742-trend")
+        read_the_trend(reader)
+        host.wait(timeout=TIMEOUT)
+        check(host.returncode == 0, "the trend ended with %s" % host.returncode)
         print("PASS")
         return 0
     except (Failure, FileNotFoundError) as failure:

@@ -38,7 +38,7 @@ private slots:
     void handoverFailures();
     void toolWindowsTakeThePortOver_data();
     void toolWindowsTakeThePortOver();
-    void toolOpensOnlyWithItsMaker();
+    void toolOpensItsWindowOnTheHandedOverPort();
     void returnOrSpacePressesTheFocusedButton();
     void ctrlQPressesQuit();
 
@@ -358,14 +358,13 @@ void Form1Test::toolWindowsTakeThePortOver()
     QVERIFY(messages.texts().isEmpty());
 }
 
-void Form1Test::toolOpensOnlyWithItsMaker()
+void Form1Test::toolOpensItsWindowOnTheHandedOverPort()
 {
     FakeSerialLinks fakes;
     MessageRecorder messages;
     static int made = 0;
     made = 0;
     static constexpr ToolWindowEntry tools[] = {
-        {"Trend", nullptr},
         {"Other", [](const LinkSettings &settings, QWidget *parent) -> CommandWindow * {
              ++made;
              return new CommandWindow(settings, parent);
@@ -373,12 +372,6 @@ void Form1Test::toolOpensOnlyWithItsMaker()
     Form1 form(nullptr, tools);
     child<QPushButton>(form, "cmdPortOpen")->click();
     FakeSerialLink *mainPort = fakes.at(0);
-    // Without a maker the button opens nothing and keeps the main window's port.
-    auto *trend = child<QPushButton>(form, "cmdTrend");
-    QVERIFY(trend->isEnabled());
-    QVERIFY(!inModalWindow(trend, [](QWidget &) {}));
-    QVERIFY(mainPort->portOpen());
-    QCOMPARE(mainPort->openCount(), 1);
     QVERIFY(inModalWindow(child<QPushButton>(form, "cmdOther"), [&](QWidget &) {
         QVERIFY(!mainPort->portOpen());
         QVERIFY(fakes.at(1)->portOpen());

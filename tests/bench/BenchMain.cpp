@@ -12,6 +12,7 @@
 #include "ScreenBench.h"
 #include "StartupBench.h"
 #include "ToolsBench.h"
+#include "TrendBench.h"
 #include "windows/GroupFrameStyle.h"
 
 #include <QApplication>
@@ -55,6 +56,7 @@ constexpr BenchPart Parts[] = {
     {"log", runLogBench, 120, 20},
     {"backup-memory", runBackupMemoryBench, 3, 1},
     {"tools", runToolsBench, 0, 10},
+    {"trend", runTrendBench, 400, 50},
 };
 } // namespace
 

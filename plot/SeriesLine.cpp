@@ -1,0 +1,141 @@
+#include "plot/SeriesLine.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// The pixel column of an x; std::floor is a call into the maths library on a baseline x86-64
+// build, and a redraw asks this some ten thousand times.
+int pixelColumn(double x)
+{
+    const int column = int(x);
+    return x < column ? column - 1 : column;
+}
+} // namespace
+
+SeriesLine::SeriesLine(QPainter &painter, PlotSeries::Series series)
+    : m_painter(painter), m_width(2)
+{
+    const QColor ink = PlotSeries::colour(series);
+    m_painter.setPen(QPen(ink, m_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    m_painter.setBrush(ink);
+}
+
+void SeriesLine::add(QPointF point)
+{
+    const int x = pixelColumn(point.x());
+    if (m_column.count > 0 && x != m_column.x)
+        closeColumn();
+    if (m_column.count == 0) {
+        m_column = {x, 0, point, point, point, point};
+    } else {
+        m_column.last = point;
+        if (point.y() > m_column.low.y())
+            m_column.low = point;
+        if (point.y() < m_column.high.y())
+            m_column.high = point;
+    }
+    ++m_column.count;
+}
+
+void SeriesLine::addBucket(QPointF first, QPointF low, QPointF high, QPointF last)
+{
+    const int x = pixelColumn(first.x());
+    if (pixelColumn(last.x()) != x) {
+        add(first);
+        add(low);
+        add(high);
+        add(last);
+        return;
+    }
+    if (m_column.count > 0 && x != m_column.x)
+        closeColumn();
+    if (m_column.count == 0) {
+        m_column = {x, 0, first, last, low, high};
+    } else {
+        m_column.last = last;
+        if (low.y() > m_column.low.y())
+            m_column.low = low;
+        if (high.y() < m_column.high.y())
+            m_column.high = high;
+    }
+    m_column.count += 4;
+}
+
+void SeriesLine::stroke(int x, double top, double bottom)
+{
+    const int upper = int(std::floor(top - m_width / 2));
+    const int lower = int(std::ceil(bottom + m_width / 2));
+    const QRect next(x, upper, int(m_width), std::max(1, lower - upper));
+    // A level stretch is one rectangle, not one a column.
+    if (!m_strokes.isEmpty() && m_strokes.last().top() == next.top() &&
+        m_strokes.last().bottom() == next.bottom() && m_strokes.last().right() + 1 >= x) {
+        m_strokes.last().setRight(next.right());
+        return;
+    }
+    m_strokes.append(next);
+}
+
+void SeriesLine::closeColumn()
+{
+    if (m_column.count == 0)
+        return;
+    const Column column = m_column;
+    m_column.count = 0;
+    if (column.count > 2 && m_hasPrevious && column.x - m_previous.x <= 1) {
+        // Many values next to the column before: one upright stroke takes the step from its
+        // last value and this column's range.
+        drawLine();
+        const double top = std::min(m_previous.last.y(), column.high.y());
+        const double bottom = std::max(m_previous.last.y(), column.low.y());
+        stroke(column.x, top, bottom);
+    } else {
+        if (m_hasPrevious && m_line.isEmpty())
+            m_line.append(m_previous.last);
+        // The first column of a stretch with many values is its stroke alone; the line goes on
+        // from its last value.
+        if (m_hasPrevious || column.count <= 2)
+            m_line.append(column.first);
+        if (column.count > 2)
+            stroke(column.x, column.high.y(), column.low.y());
+        if (column.count > 1)
+            m_line.append(column.last);
+    }
+    m_previous = column;
+    m_hasPrevious = true;
+    ++m_columns;
+}
+
+void SeriesLine::drawLine()
+{
+    if (m_line.size() > 1)
+        m_painter.drawPolyline(m_line);
+    m_line.clear();
+}
+
+void SeriesLine::breakLine()
+{
+    closeColumn();
+    if (m_columns == 1 && m_strokes.isEmpty() && m_line.size() == 1)
+        m_painter.drawEllipse(m_line.front(), 1.5, 1.5);
+    else
+        drawLine();
+    m_line.clear();
+    if (!m_strokes.isEmpty()) {
+        // Upright strokes on whole pixels need no smoothing, which would cost them most.
+        // Set and put back by hand: save() and restore() would replay the clip each time.
+        const QPen pen = m_painter.pen();
+        const bool smooth = m_painter.testRenderHint(QPainter::Antialiasing);
+        m_painter.setRenderHint(QPainter::Antialiasing, false);
+        m_painter.setPen(Qt::NoPen);
+        m_painter.drawRects(m_strokes.constData(), int(m_strokes.size()));
+        m_painter.setPen(pen);
+        m_painter.setRenderHint(QPainter::Antialiasing, smooth);
+        m_strokes.clear();
+    }
+    m_hasPrevious = false;
+    m_columns = 0;
+}
