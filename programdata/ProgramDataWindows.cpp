@@ -14,6 +14,7 @@ constexpr int SegmentBox = 1;
 // window.
 constexpr int PatternRegisterBox = PatternBox + 1;
 constexpr int SegmentRegisterBox = SegmentBox + 1;
+constexpr int LabelColumnTwips = 2400;
 
 NumberBoxDescription patternBox(const QString &caption)
 {
@@ -58,6 +59,7 @@ template <typename Table> RegisterGridDescription labelGrid(const Table &table)
     grid.columns = {{QStringLiteral("Parameter"), Qt::AlignLeft},
                     {QStringLiteral("Read Value"), Qt::AlignRight},
                     {QStringLiteral("Real Value"), Qt::AlignRight}};
+    grid.columnTwips = {LabelColumnTwips};
     QStringList labels;
     for (const auto &reg : table)
         labels << QString::fromLatin1(reg.label);

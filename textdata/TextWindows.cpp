@@ -12,6 +12,7 @@
 
 namespace {
 constexpr int TextRegisterBox = 0;
+constexpr int TextLabelColumnTwips = 2000;
 constexpr int TextColumnTwips = 5000;
 
 // "RegNo" holds no default: the operator picks the text.
@@ -33,8 +34,7 @@ RegisterGridDescription textGrid(double firmwareVersion)
     RegisterGridDescription grid;
     grid.columns = {{QStringLiteral("Parameter"), Qt::AlignCenter},
                     {QStringLiteral("Read Value"), Qt::AlignLeft}};
-    // The labels' column takes their width.
-    grid.columnTwips = {0, TextColumnTwips};
+    grid.columnTwips = {TextLabelColumnTwips, TextColumnTwips};
     QStringList labels;
     for (int r = 1; r <= textRegisterCountFor(patterns); ++r)
         labels << textRegisterLabel(r, patterns);

@@ -8,6 +8,8 @@
 
 namespace {
 constexpr int RegisterBox = 0;
+constexpr int ScreenNameTwips = 4800;
+constexpr int ParameterNameTwips = 3500;
 
 RegisterWindowDescription userParamBase(double firmwareVersion, const QString &initialRegister)
 {
@@ -47,6 +49,7 @@ RegisterWindowDescription userParamReaderDescription(double firmwareVersion,
                     {QStringLiteral("Parameter"), Qt::AlignLeft},
                     {QStringLiteral("Read Value"), Qt::AlignRight},
                     {QStringLiteral("Real Value"), Qt::AlignRight}};
+    grid.columnTwips = {ScreenNameTwips, ParameterNameTwips};
     QStringList screenNames;
     QStringList parameterNames;
     for (int r = 0; r < d.allRegisterCount; ++r) {

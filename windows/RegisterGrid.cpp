@@ -37,11 +37,7 @@ RegisterGrid RegisterGrid::make(QWidget *parent, const RegisterGridDescription &
     int total = 0;
     for (int c = 0; c < g.columns.size(); ++c) {
         const int twips = c < g.columnTwips.size() ? g.columnTwips[c] : 0;
-        // A name column is as wide as its names and heading need: the described width gave a
-        // short "VQ742 Screen" column half the grid at 200 %, and cut long parameter names.
-        const int width = c < model->nameColumns() ? view->contentsWidth(c)
-                          : twips > 0              ? twipsToPixelsX(parent, twips)
-                                                   : defaultWidth;
+        const int width = twips > 0 ? twipsToPixelsX(parent, twips) : defaultWidth;
         view->setColumnWidth(c, width);
         total += width;
     }

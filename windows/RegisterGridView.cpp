@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <QStyleOptionViewItem>
 
 #include <algorithm>
 
@@ -63,21 +62,6 @@ void RegisterGridView::setGridModel(QAbstractItemModel *model, int frozenColumns
     m_frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_frozen->setVisible(frozenColumns > 0);
     placeFrozenView();
-}
-
-int RegisterGridView::contentsWidth(int column) const
-{
-    int width = horizontalHeader()->sectionSizeHint(column);
-    if (!model())
-        return width;
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    for (int r = 0; r < model()->rowCount(); ++r) {
-        const QModelIndex index = model()->index(r, column);
-        width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
-    }
-    // The grid line, as QTableView counts it.
-    return width + (showGrid() ? 1 : 0);
 }
 
 int RegisterGridView::frozenCount() const

@@ -16,9 +16,6 @@ public:
     void setGridModel(QAbstractItemModel *model, int frozenColumns);
     // The selected rows (or else the current one) as copied: headings, then a line per row.
     QString selectedRowsText() const;
-    // The width column `column` needs for its heading and every one of its cells, rows out of
-    // sight too.
-    int contentsWidth(int column) const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

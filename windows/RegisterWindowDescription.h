@@ -57,8 +57,7 @@ struct BoxCheck
 struct RegisterGridDescription
 {
     QList<RegisterTableModel::Column> columns;
-    // Twips per value column; 0 keeps the grid's default width. Name columns take the width
-    // of their names.
+    // Twips per column; 0 keeps the grid's default width.
     QList<int> columnTwips;
     // The leading columns hold names, one list per column, row r - 1 for register r.
     QList<QStringList> names;

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -36,8 +35,6 @@ private slots:
     void gridCopiesTheSelectedRowsWithHeadings();
     void gridNameColumnsStayWhenValuesScroll_data() { gridCellsAndHeadersAreReadable_data(); }
     void gridNameColumnsStayWhenValuesScroll();
-    void gridNameColumnsFitTheirContents_data() { gridCellsAndHeadersAreReadable_data(); }
-    void gridNameColumnsFitTheirContents();
     void enterPressesOnlyItsFramesButton_data() { windows(); }
     void enterPressesOnlyItsFramesButton();
     void returnOrSpacePressesTheFocusedButton_data() { windows(); }
@@ -340,29 +337,6 @@ void CommandWindowsTest::gridCopiesTheSelectedRowsWithHeadings()
     QCOMPARE(all.size(), model->rowCount() + 2); // the headings, every row, the final line end
     QCOMPARE(all.first(), heading);
     QCOMPARE(all[model->rowCount()], line(model->rowCount() - 1));
-}
-
-void CommandWindowsTest::gridNameColumnsFitTheirContents()
-{
-    // Each name column shows its heading and its longest name whole, and is no wider than
-    // those need with a cell's margins.
-    QFETCH(QString, command);
-    FakeSerialLinks fakes;
-    MessageRecorder messages;
-    const std::unique_ptr<CommandWindow> window = open(command);
-    RegisterTableModel *model = qobject_cast<RegisterWindow *>(window.get())->gridModel();
-    auto *view = child<QTableView>(*window, QStringLiteral("MSFlexGrid1"));
-    const QFontMetrics cells = view->fontMetrics();
-    const QFontMetrics headings = view->horizontalHeader()->fontMetrics();
-    for (int c = 0; c < model->nameColumns(); ++c) {
-        int widest = headings.horizontalAdvance(
-            model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
-        for (int r = 0; r < model->rowCount(); ++r)
-            widest = std::max(widest, cells.horizontalAdvance(model->text(r, c)));
-        const int width = view->columnWidth(c);
-        QVERIFY2(width >= widest && width <= widest + 24,
-                 qPrintable(QStringLiteral("column %1: %2 for %3").arg(c).arg(width).arg(widest)));
-    }
 }
 
 void CommandWindowsTest::gridNameColumnsStayWhenValuesScroll()

@@ -125,6 +125,7 @@ void PatternWindowsTest::readerControls()
     const QStringList headers = {"Parameter", "Read Value", "Real Value"};
     for (int c = 0; c < 3; ++c)
         QCOMPARE(model->headerData(c, Qt::Horizontal).toString(), headers[c]);
+    QCOMPARE(grid->columnWidth(0), twipsToPixelsX(&w, 2400));
     const QList<std::pair<int, const char *>> labels = {{1, "Size"},
                                                         {7, "StartRunMode(S.SV/S.PV)"},
                                                         {9, "HumiSSV"},
@@ -140,11 +141,8 @@ void PatternWindowsTest::readerControls()
         QVERIFY(cell(w, r, 2).isEmpty());
     }
     // The label column is wide enough for the longest label.
-    const int longest =
-        grid->fontMetrics().horizontalAdvance(QStringLiteral("StartRunMode(S.SV/S.PV)"));
-    QVERIFY(grid->columnWidth(0) > longest);
-    // And no wider than that label and a cell's margins.
-    QVERIFY(grid->columnWidth(0) <= longest + 24);
+    QVERIFY(grid->columnWidth(0) >
+            grid->fontMetrics().horizontalAdvance(QStringLiteral("StartRunMode(S.SV/S.PV)")));
 }
 
 void PatternWindowsTest::writerControls()

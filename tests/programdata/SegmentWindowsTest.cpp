@@ -152,6 +152,7 @@ void SegmentWindowsTest::readerGrid()
     const QStringList headers = {"Parameter", "Read Value", "Real Value"};
     for (int c = 0; c < 3; ++c)
         QCOMPARE(model->headerData(c, Qt::Horizontal).toString(), headers[c]);
+    QCOMPARE(grid->columnWidth(0), twipsToPixelsX(&w, 2400));
     const QList<std::pair<int, const char *>> labels = {{1, "TempSV"},
                                                         {2, "HumiSV"},
                                                         {3, "Wait/Alarm"},
@@ -168,11 +169,8 @@ void SegmentWindowsTest::readerGrid()
         QVERIFY(cell(w, r, 1).isEmpty());
         QVERIFY(cell(w, r, 2).isEmpty());
     }
-    const int longest =
-        grid->fontMetrics().horizontalAdvance(QStringLiteral("TS8 OTIME(Hour/Min)"));
-    QVERIFY(grid->columnWidth(0) > longest);
-    // And no wider than that label and a cell's margins.
-    QVERIFY(grid->columnWidth(0) <= longest + 24);
+    QVERIFY(grid->columnWidth(0) >
+            grid->fontMetrics().horizontalAdvance(QStringLiteral("TS8 OTIME(Hour/Min)")));
 }
 
 void SegmentWindowsTest::checksRunInOrder_data()

@@ -120,12 +120,7 @@ void frmRTDTest::gridByFirmware()
 
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    // The labels' column is as wide as its longest label and a cell's margins.
-    int longest = 0;
-    for (int r = 0; r < model->rowCount(); ++r)
-        longest = std::max(longest,
-                           grid->fontMetrics().horizontalAdvance(window.gridModel()->text(r, 0)));
-    QVERIFY(grid->columnWidth(0) >= longest && grid->columnWidth(0) <= longest + 24);
+    QCOMPARE(grid->columnWidth(0), twipsToPixelsX(&window, 2000));
     // The texts' column is never narrower than its own width, and never scrolls sideways.
     QVERIFY(grid->columnWidth(1) >= twipsToPixelsX(&window, 5000));
     QVERIFY(grid->columnViewportPosition(1) + grid->columnWidth(1) <= grid->viewport()->width());

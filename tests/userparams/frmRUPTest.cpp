@@ -145,11 +145,8 @@ void frmRUPTest::opensWithTheNamesOfTheFirmware()
     QVERIFY(!m->data(m->index(0, 2), Qt::BackgroundRole).isValid());
 
     auto *grid = child<QTableView>(window, QStringLiteral("MSFlexGrid1"));
-    // The name columns are as wide as their headings, the names being shorter.
-    for (int c = 0; c < 2; ++c) {
-        const int heading = grid->horizontalHeader()->fontMetrics().horizontalAdvance(headers[c]);
-        QVERIFY(grid->columnWidth(c) >= heading && grid->columnWidth(c) <= heading + 24);
-    }
+    QCOMPARE(grid->columnWidth(0), twipsToPixelsX(&window, 4800));
+    QCOMPARE(grid->columnWidth(1), twipsToPixelsX(&window, 3500));
     // All four columns show without scrolling sideways, and the grid lies inside the window.
     QVERIFY(grid->horizontalHeader()->length() <= grid->viewport()->width());
     QVERIFY(grid->columnWidth(2) > 0 && grid->columnWidth(3) > 0);
