@@ -50,6 +50,9 @@ constexpr CliOption LogOptions[] = {
      "the login's password: the first line of FILE; else $VQ742_MQTT_PASSWORD"},
     {"mqtt-cafile", 0, "FILE", "the CA certificate a TLS broker is checked against"},
     {"mqtt-queue", 0, "N", "messages kept while the broker is away, default 10000"},
+    {"log-format", 0, "FORM",
+     "standard error's lines: text, or journal (a syslog priority first, no times); journal "
+     "when standard error is the journal"},
 };
 
 constexpr CliOption PlotOptions[] = {

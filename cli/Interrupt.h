@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+
+class QObject;
+
 // Ctrl+C (SIGINT) and SIGTERM: the first asks the running command to stop after the exchange
 // in progress, so that it can say what it did; a second ends the program at once.
 namespace Interrupt {
@@ -11,4 +15,10 @@ bool requested();
 void reopenOnHangup();
 // Whether a SIGHUP came since the last call.
 bool takeHangup();
+
+// Calls `react` in the event loop of `context`'s thread soon after any of the signals above
+// came, so that a command asleep until its next piece of work need not wake to look; `react`
+// tells them apart by requested() and takeHangup(). It ends with `context`; one watch at a
+// time, as the first to wake takes the news.
+void watch(QObject *context, const std::function<void()> &react);
 } // namespace Interrupt
