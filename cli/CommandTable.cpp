@@ -41,7 +41,9 @@ constexpr CliOption RestoreOptions[] = {
 constexpr CliOption LogOptions[] = {
     {"interval", 0, "DURATION", "from the start of one poll to the next, default 1s"},
     {"duration", 0, "DURATION", "stop after this long, e.g. 72h or 3d; default until Ctrl+C"},
-    {"output", 'o', "FILE", "the CSV file the rows are appended to (never truncated)"},
+    {"output", 'o', "FILE",
+     "the CSV file the rows are appended to (never truncated); with a %, a pattern in local "
+     "time such as run-%Y-%m-%d.csv"},
     {"plot", 0, "FILE", "redraw the run into this .png or .svg every minute"},
     {"mqtt", 0, "URL", "also publish each row to this broker: mqtt://HOST[:PORT], mqtts://..."},
     {"topic", 0, "TOPIC", "messages go to TOPIC/<station>/present and TOPIC/state; default vq742"},
