@@ -39,7 +39,7 @@ void openWakePipe()
     g_wakeWrite = ends[1];
 }
 
-void wake()
+void wakeTheWatcher()
 {
     const int saved = errno;
     if (g_wakeWrite >= 0) {
@@ -53,18 +53,18 @@ void wake()
 extern "C" void onHangup(int)
 {
     g_hangup = 1;
-    wake();
+    wakeTheWatcher();
 }
 #else
 void openWakePipe() {}
-void wake() {}
+void wakeTheWatcher() {}
 #endif
 
 extern "C" void onSignal(int signal)
 {
     g_requested = 1;
     std::signal(signal, SIG_DFL);
-    wake();
+    wakeTheWatcher();
 }
 } // namespace
 
