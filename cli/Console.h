@@ -6,8 +6,8 @@
 namespace Console {
 void out(const QString &text);
 void err(const QString &text);
-// "vq742-cli: <message>" on one line of standard error; returns `exitCode` for the caller to
-// return.
+// The message as an error line of standard error (see say()); returns `exitCode` for the
+// caller to return.
 int fail(int exitCode, const QString &message);
 
 // How much a line of standard error weighs, as syslog's priorities.

@@ -102,24 +102,19 @@ bool takeHangup()
     return true;
 }
 
-void watch(QObject *context, const std::function<void()> &react)
+void wakeEventLoop(QObject *context)
 {
 #if defined(Q_OS_UNIX)
     openWakePipe();
     auto *notifier = new QSocketNotifier(g_wakeRead, QSocketNotifier::Read, context);
-    QObject::connect(notifier, &QSocketNotifier::activated, context, [react] {
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
         char bytes[64];
         while (::read(g_wakeRead, bytes, sizeof bytes) > 0) {
         }
-        react();
     });
 #else
-    // Without a pipe a handler may write to, the flags are looked at ten times a second.
+    // Without a pipe a handler may write to, the loop is woken ten times a second to look.
     auto *timer = new QTimer(context);
-    QObject::connect(timer, &QTimer::timeout, context, [react] {
-        if (g_requested != 0 || g_hangup != 0)
-            react();
-    });
     timer->start(100);
 #endif
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 class QObject;
 
 // Ctrl+C (SIGINT) and SIGTERM: the first asks the running command to stop after the exchange
@@ -16,9 +14,9 @@ void reopenOnHangup();
 // Whether a SIGHUP came since the last call.
 bool takeHangup();
 
-// Calls `react` in the event loop of `context`'s thread soon after any of the signals above
-// came, so that a command asleep until its next piece of work need not wake to look; `react`
-// tells them apart by requested() and takeHangup(). It ends with `context`; one watch at a
-// time, as the first to wake takes the news.
-void watch(QObject *context, const std::function<void()> &react);
+// Wakes the event loop of `context`'s thread soon after any of the signals above came (a
+// processEvents() that waits returns), so that a command asleep until its next piece of work
+// need not wake to look for them. It ends with `context`; one at a time, as the first to wake
+// takes the news.
+void wakeEventLoop(QObject *context);
 } // namespace Interrupt

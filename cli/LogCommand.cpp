@@ -18,6 +18,7 @@
 #include "cli/StationClient.h"
 #include "monitor/CurrentValues.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QSet>
 #include <QTimer>
@@ -161,11 +162,7 @@ public:
                 PlotRequest{plan.output.text(), plan.plot, plan.stations.front()});
         m_slotTimer.setSingleShot(true);
         m_slotTimer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_slotTimer, &QTimer::timeout, &m_slotTimer, [this] { stopWaiting(); });
-        Interrupt::watch(&m_slotTimer, [this] {
-            if (Interrupt::requested())
-                stopWaiting();
-        });
+        Interrupt::wakeEventLoop(&m_slotTimer);
     }
 
     int run()
@@ -241,29 +238,22 @@ public:
 private:
     // Asleep in the event loop (so that the broker's reports are handled) until `when` or a
     // signal, and never returns before `when`. A timer of the loop may fire a millisecond or
-    // so late: it wakes the logger a little before, and the rest is slept exactly. False when
-    // Ctrl+C came first.
+    // so late: it wakes the logger a little before, and the rest is slept exactly. Each round
+    // of the loop returns once it handled what woke it, so that ending the wait takes no
+    // further wake-up. False when Ctrl+C came first.
     bool waitUntil(Clock::time_point when)
     {
         const auto early = when - WakeEarly;
         if (!Interrupt::requested() && Clock::now() < early) {
             m_slotTimer.start(std::chrono::ceil<std::chrono::milliseconds>(early - Clock::now()));
-            QEventLoop loop;
-            m_waiting = &loop;
-            loop.exec();
-            m_waiting = nullptr;
+            while (m_slotTimer.isActive() && !Interrupt::requested())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             m_slotTimer.stop();
         }
         if (Interrupt::requested())
             return false;
         std::this_thread::sleep_until(when);
         return true;
-    }
-
-    void stopWaiting()
-    {
-        if (m_waiting)
-            m_waiting->quit();
     }
 
     // A slot whose time names another file than the last ends the last: its rows and those of
@@ -413,7 +403,6 @@ private:
     qint64 m_skipped = 0;
     std::unique_ptr<PlotRunner> m_plotter;
     QTimer m_slotTimer;
-    QEventLoop *m_waiting = nullptr;
 };
 } // namespace
 
