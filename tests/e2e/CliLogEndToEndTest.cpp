@@ -865,7 +865,7 @@ void CliLogEndToEndTest::signalEndsTheLogAsleepBetweenPolls()
 }
 
 namespace {
-// A POSIX time zone in which it is now 23:59:58, give or take the part of the second: the
+// A POSIX time zone in which it is now 23:59:58, give or take a fraction of a second: the
 // log's day ends two seconds after it starts.
 QByteArray zoneBeforeMidnight(const QDateTime &utc)
 {
