@@ -94,7 +94,8 @@ constexpr CliOption LogOptions[] = {
     {"interval", 0, "DURATION", "from the start of one poll to the next, default 1s"},
     {"duration", 0, "DURATION", "stop after this long, e.g. 72h or 3d; default until Ctrl+C"},
     {"output", 'o', "FILE",
-     "the CSV file the rows are appended to (never truncated), - for standard output",
+     "the CSV file the rows are appended to (never truncated), - for standard output; with a "
+     "%, a pattern in local time such as run-%Y-%m-%d.csv",
      CliValue::FileOrStream},
     {"plot", 0, "FILE", "redraw the run into this .png or .svg every minute", CliValue::File},
     {"mqtt", 0, "URL", "also publish each row to this broker: mqtt://HOST[:PORT], mqtts://..."},
@@ -105,6 +106,9 @@ constexpr CliOption LogOptions[] = {
     {"mqtt-cafile", 0, "FILE", "the CA certificate a TLS broker is checked against",
      CliValue::File},
     {"mqtt-queue", 0, "N", "messages kept while the broker is away, default 10000"},
+    {"log-format", 0, "FORM",
+     "standard error's lines: text, or journal (a syslog priority first, no times); journal "
+     "when standard error is the journal"},
     Station,
     Port,
     Settings,

@@ -7,6 +7,7 @@
 #include "cli/PlotRunner.h"
 #include "logging/CsvLogFile.h"
 #include "logging/DurationText.h"
+#include "logging/LogFileName.h"
 #include "logging/LogRow.h"
 #include "logging/MqttOutbox.h"
 #include "logging/MqttOutboxLibrary.h"
@@ -18,6 +19,7 @@
 #include "station/NumberList.h"
 #include "station/StationClient.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QSet>
 #include <QTimer>
@@ -29,18 +31,22 @@
 namespace {
 using namespace std::chrono_literals;
 using Clock = PollSchedule::Clock;
+using Console::Priority;
 
 // While the port is away it is tried again this often, and `port lost` rows go on meanwhile.
 constexpr auto ReopenEvery = 3s;
 constexpr auto PlotEvery = 1min;
 constexpr int MqttFinishMs = 5000;
+// How long before its slot a poll's timer wakes the logger: more than the event loop's timers
+// are late by; the rest is slept exactly.
+constexpr auto WakeEarly = 3ms;
 
 struct Plan
 {
     QList<int> stations;
     std::chrono::milliseconds interval = 1s;
     std::optional<std::chrono::milliseconds> duration;
-    QString output;
+    LogFileName output;
     QString plot;
     std::optional<MqttSettings> mqtt;
 };
@@ -69,18 +75,28 @@ std::optional<Plan> readPlan(const CommandLine &line, QString *error)
             return std::nullopt;
         }
     }
-    plan.output = line.value("output");
-    if (plan.output.isEmpty()) {
+    if (line.value("output").isEmpty()) {
         *error = QStringLiteral("log needs -o FILE, the CSV file to append to");
         return std::nullopt;
     }
-    if (!CsvLogFile::isUsablePath(plan.output)) {
-        *error = QStringLiteral("-o: %1 is not a regular file").arg(plan.output);
+    const std::optional<LogFileName> output = LogFileName::parse(line.value("output"), error);
+    if (!output)
+        return std::nullopt;
+    plan.output = *output;
+    const QString first = plan.output.at(std::chrono::system_clock::now());
+    if (!CsvLogFile::isUsablePath(first)) {
+        *error = QStringLiteral("-o: %1 is not a regular file").arg(first);
         return std::nullopt;
     }
     plan.plot = line.value("plot");
-    if (!plan.plot.isEmpty() && plan.output == QLatin1String("-")) {
+    if (!plan.plot.isEmpty() && Console::isStandardStream(plan.output.text())) {
         *error = QStringLiteral("--plot draws the log's file, and -o - writes none");
+        return std::nullopt;
+    }
+    // The picture is of one file.
+    if (!plan.plot.isEmpty() && plan.output.isPattern()) {
+        *error = QStringLiteral("--plot needs one -o file, not a pattern of names (%1)")
+                     .arg(plan.output.text());
         return std::nullopt;
     }
     if (!plan.plot.isEmpty() && !isPlotFileName(plan.plot)) {
@@ -119,7 +135,7 @@ std::optional<Plan> readPlan(const CommandLine &line, QString *error)
             if (!password)
                 return std::nullopt;
             if (!warning.isEmpty())
-                Console::err(QStringLiteral("vq742-cli: %1\n").arg(warning));
+                Console::say(Priority::Warning, warning);
             plan.mqtt->password = *password;
         } else {
             plan.mqtt->password = qEnvironmentVariable(MqttPasswordVariable.data());
@@ -143,40 +159,21 @@ std::optional<Plan> readPlan(const CommandLine &line, QString *error)
     return plan;
 }
 
-// Waits in the event loop (so that the broker's reports are handled) until `when`, and never
-// returns before it. False when Ctrl+C came first.
-bool waitUntil(Clock::time_point when)
-{
-    while (!Interrupt::requested()) {
-        const auto left = when - Clock::now();
-        if (left <= 0ns)
-            return true;
-        if (left < 1ms) {
-            std::this_thread::sleep_until(when);
-            return true;
-        }
-        // Whole milliseconds, rounded down, then the rest slept exactly; Ctrl+C is looked at
-        // every tenth of a second.
-        const auto ms = std::min<std::chrono::milliseconds>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(left), 100ms);
-        QEventLoop loop;
-        QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return false;
-}
-
 class Logger
 {
 public:
-    Logger(const Plan &plan, ExchangeRunner &runner, CsvLogFile &csv, MqttOutbox *mqtt)
-        : m_plan(plan), m_runner(runner), m_csv(csv), m_mqtt(mqtt)
+    Logger(const Plan &plan, ExchangeRunner &runner, std::unique_ptr<CsvLogFile> csv,
+           MqttOutbox *mqtt)
+        : m_plan(plan), m_runner(runner), m_csv(std::move(csv)), m_mqtt(mqtt)
     {
         for (const int station : plan.stations)
             m_clients.push_back(std::make_unique<StationClient>(runner, station));
         if (!plan.plot.isEmpty())
             m_plotter = std::make_unique<PlotRunner>(
-                PlotRequest{plan.output, plan.plot, plan.stations.front()});
+                PlotRequest{plan.output.text(), plan.plot, plan.stations.front()});
+        m_slotTimer.setSingleShot(true);
+        m_slotTimer.setTimerType(Qt::PreciseTimer);
+        Interrupt::wakeEventLoop(&m_slotTimer);
     }
 
     int run()
@@ -194,6 +191,10 @@ public:
                 break;
             m_stats.add(Clock::now() - planned);
             ++m_polls;
+            // The slot's time on the wall clock names its file, whenever its rows come.
+            useFileOf(std::chrono::system_clock::now() -
+                      std::chrono::duration_cast<std::chrono::system_clock::duration>(Clock::now() -
+                                                                                      planned));
             if (m_lost && Clock::now() >= m_nextReopen)
                 reopen();
             for (const std::unique_ptr<StationClient> &client : m_clients) {
@@ -221,15 +222,22 @@ public:
     {
         QString rows =
             QStringLiteral("%1 rows to %2")
-                .arg(m_csv.rowsInFile())
-                .arg(m_plan.output == QLatin1String("-") ? QStringLiteral("standard output")
-                                                         : m_plan.output);
-        if (m_csv.newFiles() > 0)
+                .arg(m_csv->rowsInFile())
+                .arg(Console::isStandardStream(m_csv->path()) ? QStringLiteral("standard output")
+                                                              : m_csv->path());
+        if (m_csv->newFiles() > 0)
+            rows += QStringLiteral(", %1 before it was moved, deleted or emptied (%2)")
+                        .arg(m_csv->rowsBefore())
+                        .arg(m_csv->newFiles() == 1
+                                 ? QStringLiteral("once")
+                                 : QStringLiteral("%1 times").arg(m_csv->newFiles()));
+        if (m_earlierFiles > 0)
             rows +=
-                QStringLiteral(", %1 before it was moved, deleted or emptied (%2)")
-                    .arg(m_csv.rowsBefore())
-                    .arg(m_csv.newFiles() == 1 ? QStringLiteral("once")
-                                               : QStringLiteral("%1 times").arg(m_csv.newFiles()));
+                QStringLiteral(", %1 rows to %2 of %3 before it")
+                    .arg(m_earlierRows)
+                    .arg(m_earlierFiles == 1 ? QStringLiteral("the file")
+                                             : QStringLiteral("the %1 files").arg(m_earlierFiles))
+                    .arg(m_plan.output.text());
         if (m_unwritten > 0)
             rows += QStringLiteral(", %1 rows not written").arg(m_unwritten);
         return QStringLiteral("%1 polls, %2, %3 polls skipped; start late by "
@@ -243,27 +251,59 @@ public:
     }
 
 private:
+    // Asleep in the event loop (so that the broker's reports are handled) until `when` or a
+    // signal, and never returns before `when`. A timer of the loop may fire a millisecond or
+    // so late: it wakes the logger a little before, and the rest is slept exactly. Each round
+    // of the loop returns once it handled what woke it, so that ending the wait takes no
+    // further wake-up. False when Ctrl+C came first.
+    bool waitUntil(Clock::time_point when)
+    {
+        const auto early = when - WakeEarly;
+        if (!Interrupt::requested() && Clock::now() < early) {
+            m_slotTimer.start(std::chrono::ceil<std::chrono::milliseconds>(early - Clock::now()));
+            while (m_slotTimer.isActive() && !Interrupt::requested())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            m_slotTimer.stop();
+        }
+        if (Interrupt::requested())
+            return false;
+        std::this_thread::sleep_until(when);
+        return true;
+    }
+
+    // A slot whose time names another file than the last ends the last: its rows and those of
+    // the slots after it go to the new one, which the next row opens and heads.
+    void useFileOf(std::chrono::system_clock::time_point slot)
+    {
+        const QString name = m_plan.output.at(slot);
+        if (name == m_csv->path())
+            return;
+        m_earlierRows += m_csv->rowsInFile() + m_csv->rowsBefore();
+        ++m_earlierFiles;
+        m_csv = std::make_unique<CsvLogFile>(name);
+    }
+
     // A row the file does not take (a full disk) is counted, and the reason said once;
     // polling and publishing go on, and the rows are written again once the file takes them.
     void write(const LogRow &row)
     {
         if (Interrupt::takeHangup())
-            m_csv.reopenBeforeNextRow();
-        const bool written = m_csv.append(row);
-        const QString notice = m_csv.takeNotice();
+            m_csv->reopenBeforeNextRow();
+        const bool written = m_csv->append(row);
+        const QString notice = m_csv->takeNotice();
         if (!notice.isEmpty())
-            Console::err(QStringLiteral("vq742-cli: %1\n").arg(notice));
+            Console::say(Priority::Info, notice);
         if (!written) {
             if (m_unwrittenInARow++ == 0)
-                Console::err(QStringLiteral("vq742-cli: %1; polling goes on, the rows not "
-                                            "written are counted\n")
-                                 .arg(m_csv.errorString()));
+                Console::say(Priority::Error, QStringLiteral("%1; polling goes on, the rows not "
+                                                             "written are counted")
+                                                  .arg(m_csv->errorString()));
             ++m_unwritten;
         } else if (m_unwrittenInARow > 0) {
-            Console::err(QStringLiteral("vq742-cli: %1 is written again after %2 rows not "
-                                        "written\n")
-                             .arg(m_plan.output)
-                             .arg(m_unwrittenInARow));
+            Console::say(Priority::Info, QStringLiteral("%1 is written again after %2 rows not "
+                                                        "written")
+                                             .arg(m_csv->path())
+                                             .arg(m_unwrittenInARow));
             m_unwrittenInARow = 0;
         }
     }
@@ -305,22 +345,27 @@ private:
             return;
         if (row.status == LogStatus::NoReply) {
             m_silent.insert(row.station);
-            Console::err(
-                QStringLiteral("vq742-cli: station %1: no reply since %2 UTC (%3)\n")
-                    .arg(row.station)
-                    .arg(row.time.toString(QStringLiteral("HH:mm:ss")), m_runner.errorText()));
+            // The journal has the time of the line, which is the time of the row.
+            const QString since = Console::journalForm()
+                                      ? QString()
+                                      : QStringLiteral(" since %1 UTC")
+                                            .arg(row.time.toString(QStringLiteral("HH:mm:ss")));
+            Console::say(Priority::Warning, QStringLiteral("station %1: no reply%2 (%3)")
+                                                .arg(row.station)
+                                                .arg(since, m_runner.errorText()));
         } else {
             m_silent.remove(row.station);
-            Console::err(QStringLiteral("vq742-cli: station %1 answers again\n").arg(row.station));
+            Console::say(Priority::Info,
+                         QStringLiteral("station %1 answers again").arg(row.station));
         }
     }
 
     void lose()
     {
         if (!m_lost)
-            Console::err(QStringLiteral("vq742-cli: %1; trying again every %2 s\n")
-                             .arg(m_runner.errorText())
-                             .arg(std::chrono::seconds(ReopenEvery).count()));
+            Console::say(Priority::Error, QStringLiteral("%1; trying again every %2 s")
+                                              .arg(m_runner.errorText())
+                                              .arg(std::chrono::seconds(ReopenEvery).count()));
         m_lost = true;
         m_identified.clear();
         m_nextReopen = Clock::now() + ReopenEvery;
@@ -330,8 +375,8 @@ private:
     {
         if (m_runner.open()) {
             m_lost = false;
-            Console::err(
-                QStringLiteral("vq742-cli: port %1 is back\n").arg(m_runner.options().portLabel()));
+            Console::say(Priority::Info,
+                         QStringLiteral("port %1 is back").arg(m_runner.options().portLabel()));
         } else {
             m_nextReopen = Clock::now() + ReopenEvery;
         }
@@ -350,12 +395,15 @@ private:
     {
         QString error;
         if (m_plotter && !m_plotter->draw(&error))
-            Console::err(QStringLiteral("vq742-cli: %1\n").arg(error));
+            Console::say(Priority::Error, error);
     }
 
     const Plan &m_plan;
     ExchangeRunner &m_runner;
-    CsvLogFile &m_csv;
+    std::unique_ptr<CsvLogFile> m_csv;
+    // Rows and files of this run before the present file of a pattern.
+    qint64 m_earlierRows = 0;
+    int m_earlierFiles = 0;
     MqttOutbox *m_mqtt;
     std::vector<std::unique_ptr<StationClient>> m_clients;
     QSet<int> m_identified;
@@ -369,11 +417,22 @@ private:
     qint64 m_unwrittenInARow = 0;
     qint64 m_skipped = 0;
     std::unique_ptr<PlotRunner> m_plotter;
+    QTimer m_slotTimer;
 };
 } // namespace
 
 int runLog(const CommandLine &line)
 {
+    // First, so that even a refusal is said in the form asked.
+    if (line.isSet("log-format")) {
+        const QString form = line.value("log-format");
+        if (form != QLatin1String("text") && form != QLatin1String("journal"))
+            return Console::fail(ExitCode::BadInput,
+                                 QStringLiteral("--log-format %1: text or journal").arg(form));
+        Console::setJournalForm(form == QLatin1String("journal"));
+    } else {
+        Console::setJournalForm(Console::errIsJournal());
+    }
     // A SIGHUP from logrotate asks for the file to be opened again; the log goes on.
     Interrupt::reopenOnHangup();
     QString error;
@@ -388,9 +447,9 @@ int runLog(const CommandLine &line)
     runner.setStopCheck(&Interrupt::requested);
     if (!runner.open())
         return Console::fail(ExitCode::LineFault, runner.errorText());
-    CsvLogFile csv(plan->output);
-    if (!csv.open())
-        return Console::fail(ExitCode::BadInput, csv.errorString());
+    auto csv = std::make_unique<CsvLogFile>(plan->output.at(std::chrono::system_clock::now()));
+    if (!csv->open())
+        return Console::fail(ExitCode::BadInput, csv->errorString());
     std::unique_ptr<MqttOutbox> mqtt;
     if (plan->mqtt) {
         mqtt = std::make_unique<MqttOutbox>(*plan->mqtt);
@@ -398,18 +457,22 @@ int runLog(const CommandLine &line)
             return Console::fail(ExitCode::BadInput, error);
         QObject::connect(mqtt.get(), &MqttOutbox::connectionChanged, mqtt.get(),
                          [](bool connected, const QString &reason) {
-                             Console::err(connected ? QStringLiteral("vq742-cli: MQTT connected\n")
-                                                    : QStringLiteral("vq742-cli: MQTT away (%1); "
-                                                                     "readings wait\n")
-                                                          .arg(reason));
+                             if (connected)
+                                 Console::say(Priority::Info, QStringLiteral("MQTT connected"));
+                             else
+                                 Console::say(
+                                     Priority::Warning,
+                                     QStringLiteral("MQTT away (%1); readings wait").arg(reason));
                          });
         QObject::connect(mqtt.get(), &MqttOutbox::overflowed, mqtt.get(), [](qint64 dropped) {
             if (dropped == 1)
-                Console::err(QStringLiteral("vq742-cli: MQTT outbox full: the oldest waiting "
-                                            "readings are dropped (they are in the CSV)\n"));
+                Console::say(Priority::Warning,
+                             QStringLiteral("MQTT outbox full: the oldest waiting "
+                                            "readings are dropped (they are in "
+                                            "the CSV)"));
         });
     }
-    Logger logger(*plan, runner, csv, mqtt.get());
+    Logger logger(*plan, runner, std::move(csv), mqtt.get());
     const int status = logger.run();
     QString mqttSummary;
     if (mqtt) {
@@ -420,6 +483,6 @@ int runLog(const CommandLine &line)
                           .arg(sent ? QString() : QStringLiteral(" (broker away at the end)"));
     }
     if (!line.quiet())
-        Console::err(QStringLiteral("vq742-cli: log: ") + logger.summary() + mqttSummary + u'\n');
+        Console::say(Priority::Info, QStringLiteral("log: ") + logger.summary() + mqttSummary);
     return status;
 }

@@ -88,7 +88,7 @@ bool PlotRunner::finished(QString *error)
         m_process.error() != QProcess::FailedToStart) {
         // Rows passed over are worth saying even when the picture was drawn.
         if (!said.isEmpty())
-            Console::err(QStringLiteral("vq742-cli: plot: %1\n").arg(said));
+            Console::say(Console::Priority::Warning, QStringLiteral("plot: ") + said);
         return true;
     }
     *error = QStringLiteral("plot: %1")
@@ -103,5 +103,5 @@ void PlotRunner::reportFinished()
     m_unreported = false;
     QString error;
     if (!finished(&error))
-        Console::err(QStringLiteral("vq742-cli: %1\n").arg(error));
+        Console::say(Console::Priority::Error, error);
 }

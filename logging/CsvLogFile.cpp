@@ -132,13 +132,14 @@ bool CsvLogFile::followPath()
     const qint64 lastEnd = m_end;
     // Told by the path, not by the file opened next: that one may get the inode number that
     // the deleted file gives up as it is closed.
-    const bool elsewhere = identityAt(m_path) != last;
+    // A file never opened yet was not moved: the first row opens it.
+    const bool elsewhere = last && identityAt(m_path) != last;
     if (m_reopenAsked || !m_file.isOpen() || elsewhere) {
         m_reopenAsked = false;
         m_file.close();
         if (!openPath())
             return false;
-        if (elsewhere || m_identity != last) {
+        if (last && (elsewhere || m_identity != last)) {
             beginNewFile(
                 QStringLiteral("%1 was moved or deleted; the log goes on in a new %1").arg(m_path));
             return true;

@@ -36,6 +36,7 @@ public:
     // False, with the reason in errorString(), when the row is not wholly in the file.
     bool append(const LogRow &row);
     QString errorString() const { return m_error; }
+    const QString &path() const { return m_path; }
 
     // This run's rows in the file now at the path, and in what was there before it was last
     // moved, deleted or emptied.

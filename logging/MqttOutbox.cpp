@@ -127,15 +127,18 @@ bool MqttOutbox::start(QString *error)
     }
     const QByteArray host = m_settings.host.toUtf8();
     rc = libmosquitto().connectAsync(m_client, host.constData(), m_settings.port, KeepAliveSeconds);
-    // A broker that is not there yet is tried again by the network thread.
-    if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_CONN_REFUSED) {
+    // A broker that is not there yet is tried again by the network thread, and so is one that
+    // refuses the TLS handshake: on a quick line the library shakes hands before it returns,
+    // else later in its loop, and either way its log says why (libraryError()).
+    if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_CONN_REFUSED &&
+        rc != MOSQ_ERR_TLS) {
         *error = QStringLiteral("MQTT %1:%2: %3")
                      .arg(m_settings.host)
                      .arg(m_settings.port)
                      .arg(mosquittoError(rc));
         return false;
     }
-    if (rc != MOSQ_ERR_SUCCESS) {
+    if (rc == MOSQ_ERR_ERRNO || rc == MOSQ_ERR_CONN_REFUSED) {
         const QString reason = mosquittoError(rc);
         QMetaObject::invokeMethod(
             this, [this, reason] { away(reason); }, Qt::QueuedConnection);

@@ -143,16 +143,20 @@ void scheduleAtOneSecond(BenchTable &table, const QString &folder, const QString
         table.fail(Section, name, QStringLiteral("the log printed no summary"));
         return;
     }
+    // The log sleeps until a little before each slot and the rest exactly: a poll starts within
+    // half a millisecond of its slot, and the waits between polls cost next to nothing.
     table.add(Section, name, ms(summary.p99Ms / 1000),
               QStringLiteral("%1 polls, max %2").arg(summary.polls).arg(ms(summary.maxMs / 1000)),
-              QStringLiteral("<= 5 ms"), summary.p99Ms <= 5.0 && summary.skipped == 0);
-    table.inform(Section, QStringLiteral("CPU per poll at 1 s interval"),
-                 us((cpu - startCpu) / double(std::max<qint64>(summary.polls - once.polls, 1))),
-                 QStringLiteral("%1 s CPU in %2 polls, less %3 s for a run of %4")
-                     .arg(cpu, 0, 'f', 3)
-                     .arg(summary.polls)
-                     .arg(startCpu, 0, 'f', 3)
-                     .arg(once.polls));
+              QStringLiteral("<= 0.5 ms"), summary.p99Ms <= 0.5 && summary.skipped == 0);
+    const double perPoll =
+        (cpu - startCpu) / double(std::max<qint64>(summary.polls - once.polls, 1));
+    table.add(Section, QStringLiteral("CPU per poll at 1 s interval"), us(perPoll),
+              QStringLiteral("%1 s CPU in %2 polls, less %3 s for a run of %4")
+                  .arg(cpu, 0, 'f', 3)
+                  .arg(summary.polls)
+                  .arg(startCpu, 0, 'f', 3)
+                  .arg(once.polls),
+              QStringLiteral("<= 0.5 ms"), once.read && perPoll <= 0.5e-3);
 }
 
 void memoryOverManyPolls(BenchTable &table, const QString &folder, const QString &logFolder,

@@ -740,7 +740,8 @@ void CliEndToEndTest::helpOfEachCommand_data()
                                         "--output",      "--plot",
                                         "--mqtt",        "--topic",
                                         "--mqtt-user",   "--mqtt-password-file",
-                                        "--mqtt-cafile", "--mqtt-queue"} +
+                                        "--mqtt-cafile", "--mqtt-queue",
+                                        "--log-format"} +
                                 line + QStringList{"--quiet"} + every;
     QTest::newRow("plot") << "plot" << QStringList{"--output", "--size", "--station"} + every;
     QTest::newRow("help") << "help" << every;

@@ -1,8 +1,11 @@
 #include "logging/CsvLogFile.h"
+#include "logging/LogFileName.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <time.h>
 
 class CsvLogFileTest : public QObject
 {
@@ -16,6 +19,11 @@ private slots:
     void fileNoLongerAtThePathIsFollowed_data();
     void fileNoLongerAtThePathIsFollowed();
     void reopenOfTheSameFileGoesOnInIt();
+    void firstRowOpensAFileNotOpenedYet();
+    void nameForATime_data();
+    void nameForATime();
+    void patternRefused_data();
+    void patternRefused();
 };
 
 namespace {
@@ -182,6 +190,83 @@ void CsvLogFileTest::reopenOfTheSameFileGoesOnInIt()
     QCOMPARE(log.rowsInFile(), 2);
     QCOMPARE(log.newFiles(), 0);
     QVERIFY(log.takeNotice().isEmpty());
+}
+
+// The next file of a pattern is opened by its first row, and is no file moved under the log.
+void CsvLogFileTest::firstRowOpensAFileNotOpenedYet()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("run-2026-12-26.csv");
+    const LogRow row = failedRow(When, 1, LogStatus::NoReply);
+    CsvLogFile log(path);
+    QVERIFY(log.append(row));
+    QCOMPARE(log.takeNotice(), QString());
+    QCOMPARE(log.newFiles(), 0);
+    QCOMPARE(log.rowsInFile(), 1);
+    QCOMPARE(contents(path), logCsvHeader().toUtf8() + '\n' + line(row));
+}
+
+void CsvLogFileTest::nameForATime_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("timeZone");
+    QTest::addColumn<bool>("pattern");
+    QTest::addColumn<QString>("name");
+    // When is 08:00 UTC on 25 December 2026.
+    QTest::newRow("plain name") << "run.csv" << QByteArray("UTC0") << false << "run.csv";
+    QTest::newRow("a file a day") << "run-%Y-%m-%d.csv" << QByteArray("UTC0") << true
+                                  << "run-2026-12-25.csv";
+    QTest::newRow("local time east of UTC, the next day already")
+        << "run-%F-%H.csv" << QByteArray("XXX-17") << true << "run-2026-12-26-01.csv";
+    QTest::newRow("local time west of UTC, the day before")
+        << "run-%F_%H%M%S.csv" << QByteArray("XXX+08:30") << true << "run-2026-12-24_233000.csv";
+    QTest::newRow("day of the year") << "%y-%j.csv" << QByteArray("UTC0") << true << "26-359.csv";
+    QTest::newRow("a percent sign")
+        << "100%%-%d.csv" << QByteArray("UTC0") << true << "100%-25.csv";
+}
+
+void CsvLogFileTest::nameForATime()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, timeZone);
+    QFETCH(bool, pattern);
+    QFETCH(QString, name);
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", timeZone);
+    ::tzset();
+    QString error;
+    const std::optional<LogFileName> parsed = LogFileName::parse(text, &error);
+    QVERIFY2(parsed, qPrintable(error));
+    const QString made = parsed->at(
+        std::chrono::system_clock::time_point(std::chrono::milliseconds(When.toMSecsSinceEpoch())));
+    qputenv("TZ", saved);
+    ::tzset();
+    QCOMPARE(parsed->isPattern(), pattern);
+    QCOMPARE(made, name);
+}
+
+void CsvLogFileTest::patternRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("said");
+    const QString taken =
+        QStringLiteral("is not one of the patterns %Y %m %d %H %M %S %j %y %F %%");
+    QTest::newRow("unknown conversion") << "run-%Q.csv"
+                                        << "-o run-%Q.csv: %Q " + taken;
+    // Names that differ by the locale's language would not sort or be found again.
+    QTest::newRow("the month's name") << "run-%b.csv"
+                                      << "-o run-%b.csv: %b " + taken;
+    QTest::newRow("a percent sign at the end") << "run-%"
+                                               << "-o run-%: % " + taken;
+}
+
+void CsvLogFileTest::patternRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, said);
+    QString error;
+    QVERIFY(!LogFileName::parse(text, &error));
+    QCOMPARE(error, said);
 }
 
 QTEST_GUILESS_MAIN(CsvLogFileTest)

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -55,6 +56,11 @@ private slots:
     void backupOntoAFullDiskSaysWhyAndKeepsTheOldFile();
     void onlyRegularFilesAreTaken_data();
     void onlyRegularFilesAreTaken();
+    void signalEndsTheLogAsleepBetweenPolls_data();
+    void signalEndsTheLogAsleepBetweenPolls();
+    void aFileEachDayFromLocalMidnight();
+    void linesForTheJournal_data();
+    void linesForTheJournal();
 };
 
 namespace {
@@ -839,6 +845,152 @@ void CliLogEndToEndTest::onlyRegularFilesAreTaken()
     QCOMPARE(cli.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(cli.readAllStandardError()),
              QStringLiteral("vq742-cli: %1\n").arg(filled(said)));
+}
+
+void CliLogEndToEndTest::signalEndsTheLogAsleepBetweenPolls_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl+C") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+}
+
+// An hour to the next poll: the signal itself wakes the log, which then ends as after a row.
+void CliLogEndToEndTest::signalEndsTheLogAsleepBetweenPolls()
+{
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    SimulatorProcess sim(dir.path(), 1, {"--baud", "115200", "--pace", "off"});
+    QVERIFY(sim.start());
+    const QString log = dir.filePath("run.csv");
+    QProcess cli;
+    startCli(cli, {"log", "--port", sim.linkPath(), "--interval", "1h", "-o", log});
+    QByteArray said;
+    QVERIFY(waitFor(cli, said, [&] { return readLog(log).size() == 1; }));
+    ::kill(pid_t(cli.processId()), signal);
+    QVERIFY(finished(cli, 10000));
+    said += cli.readAllStandardError();
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(cli.exitCode() == 0, said.constData());
+    QVERIFY2(said.contains("log: 1 polls, 1 rows to " + log.toUtf8()), said.constData());
+}
+
+namespace {
+// A POSIX time zone in which it is now 23:59:58, give or take a fraction of a second: the
+// log's day ends two seconds after it starts.
+QByteArray zoneBeforeMidnight(const QDateTime &utc)
+{
+    const int utcSeconds = utc.time().msecsSinceStartOfDay() / 1000;
+    const int ahead = ((24 * 3600 - 2 - utcSeconds) % (24 * 3600) + 24 * 3600) % (24 * 3600);
+    // "XXX-hh:mm:ss": a zone that far east of UTC.
+    return QStringLiteral("XXX-%1:%2:%3")
+        .arg(ahead / 3600, 2, 10, QLatin1Char('0'))
+        .arg(ahead / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ahead % 60, 2, 10, QLatin1Char('0'))
+        .toLatin1();
+}
+} // namespace
+
+// Started two seconds before local midnight, a log of four polls a second apart writes the
+// slots before midnight to the day's file and those after to the next day's, each headed.
+void CliLogEndToEndTest::aFileEachDayFromLocalMidnight()
+{
+    QTemporaryDir dir;
+    SimulatorProcess sim(dir.path(), 1, {"--baud", "115200", "--pace", "off"});
+    QVERIFY(sim.start());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QByteArray zone = zoneBeforeMidnight(now);
+    const QDate day = now.addSecs(QTime::fromString(QString::fromLatin1(zone.mid(4)), "hh:mm:ss")
+                                      .msecsSinceStartOfDay() /
+                                  1000)
+                          .date();
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TZ"), QString::fromLatin1(zone));
+    cli.setProcessEnvironment(environment);
+    startCli(cli, {"log", "--port", sim.linkPath(), "--interval", "1s", "--duration", "4s", "-o",
+                   dir.filePath("run-%Y-%m-%d.csv")});
+    QVERIFY(finished(cli, 20000));
+    const QByteArray said = cli.readAllStandardError();
+    QVERIFY2(cli.exitCode() == 0, said.constData());
+    const QString before = dir.filePath(day.toString("'run-'yyyy-MM-dd'.csv'"));
+    const QString after = dir.filePath(day.addDays(1).toString("'run-'yyyy-MM-dd'.csv'"));
+    QCOMPARE(QDir(dir.path()).entryList({"run-*"}, QDir::Files),
+             (QStringList{QFileInfo(before).fileName(), QFileInfo(after).fileName()}));
+    QString beforeHeader;
+    QString afterHeader;
+    const qsizetype beforeRows = readLog(before, &beforeHeader).size();
+    const qsizetype afterRows = readLog(after, &afterHeader).size();
+    QCOMPARE(beforeHeader, logCsvHeader());
+    QCOMPARE(afterHeader, logCsvHeader());
+    QVERIFY2(beforeRows >= 1 && afterRows >= 1 && beforeRows + afterRows == 4, said.constData());
+    const QByteArray summary = QStringLiteral("4 polls, %1 rows to %2, %3 rows to the file of %4 "
+                                              "before it, 0 polls skipped")
+                                   .arg(afterRows)
+                                   .arg(after)
+                                   .arg(beforeRows)
+                                   .arg(dir.filePath("run-%Y-%m-%d.csv"))
+                                   .toUtf8();
+    QVERIFY2(said.contains(summary), said.constData());
+}
+
+void CliLogEndToEndTest::linesForTheJournal_data()
+{
+    QTest::addColumn<QStringList>("options");
+    // The journal's stream as JOURNAL_STREAM names it: none, standard error's own, another's.
+    QTest::addColumn<QString>("stream");
+    QTest::addColumn<int>("exitCode");
+    // How each line of standard error begins, in order.
+    QTest::addColumn<QStringList>("lines");
+    const QStringList journal{"<4>station 2: no reply (no reply within 50 ms)", "<6>log: "};
+    const QStringList text{"vq742-cli: station 2: no reply since ", "vq742-cli: log: "};
+    QTest::newRow("--log-format journal")
+        << QStringList{"--log-format", "journal"} << "" << 0 << journal;
+    QTest::newRow("standard error is the journal") << QStringList() << "stderr" << 0 << journal;
+    QTest::newRow("the journal is another stream") << QStringList() << "other" << 0 << text;
+    QTest::newRow("--log-format text on the journal")
+        << QStringList{"--log-format", "text"} << "stderr" << 0 << text;
+    QTest::newRow("a refusal on the journal")
+        << QStringList{"--topic", "lab"} << "stderr" << 1 << QStringList{"<3>--topic needs --mqtt"};
+}
+
+// The journal records the time and the program of each line: the log gives it the line and
+// its weight.
+void CliLogEndToEndTest::linesForTheJournal()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, stream);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, lines);
+    QTemporaryDir dir;
+    SimulatorProcess sim(dir.path(), 1, {"--baud", "115200", "--pace", "off"});
+    QVERIFY(sim.start());
+    const QString errors = dir.filePath("errors.txt");
+    QVERIFY(QFile(errors).open(QIODevice::WriteOnly));
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(errors).constData(), &info), 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("JOURNAL_STREAM"));
+    if (!stream.isEmpty())
+        environment.insert(QStringLiteral("JOURNAL_STREAM"),
+                           QStringLiteral("%1:%2")
+                               .arg(info.st_dev)
+                               .arg(info.st_ino + (stream == QLatin1String("other") ? 1 : 0)));
+    QProcess cli;
+    cli.setProcessEnvironment(environment);
+    cli.setStandardErrorFile(errors, QIODevice::Append);
+    startCli(cli, QStringList{"log", "--port", sim.linkPath(), "--station", "1,2", "--timeout",
+                              "50", "--retries", "0", "--interval", "200ms", "--duration", "600ms",
+                              "-o", dir.filePath("run.csv")} +
+                      options);
+    QVERIFY(finished(cli, 20000));
+    QFile file(errors);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray said = file.readAll();
+    QVERIFY2(cli.exitCode() == exitCode, said.constData());
+    const QList<QByteArray> written = said.trimmed().split('\n');
+    QVERIFY2(written.size() == lines.size(), said.constData());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QVERIFY2(written[i].startsWith(lines[i].toUtf8()), said.constData());
 }
 
 QTEST_MAIN(CliLogEndToEndTest)

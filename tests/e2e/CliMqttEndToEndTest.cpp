@@ -20,14 +20,6 @@
 #define VQ742_CLI_PATH ""
 #endif
 
-namespace {
-// A known fault, left open: after some refused TLS handshakes (about one run in two when the
-// test has a core to itself) the client reports "A TLS error occurred." and tries that broker
-// again no more, so these checks do not yet hold every time. VQ742_TEST_TLS_RETRY=1 runs them.
-const QString RetryAfterRefusedTls =
-    QStringLiteral("a refused TLS handshake is not always tried again: known fault, left open");
-} // namespace
-
 class CliMqttEndToEndTest : public QObject
 {
     Q_OBJECT
@@ -337,8 +329,6 @@ void CliMqttEndToEndTest::saysBrokerStateOnce()
     } else if (brokerCertificate.isEmpty()) {
         QVERIFY2(cli.waitForLine(reason), cli.errors().constData());
     } else {
-        if (!qEnvironmentVariableIsSet("VQ742_TEST_TLS_RETRY"))
-            QSKIP(qPrintable(RetryAfterRefusedTls));
         // Refused, and tried again.
         QVERIFY2(QTest::qWaitFor([&] { return broker.connectionsSeen() >= 2; }, 30000),
                  cli.errors().constData());
@@ -357,8 +347,6 @@ void CliMqttEndToEndTest::saysBrokerStateOnce()
 // the broker has its right certificate.
 void CliMqttEndToEndTest::tlsBrokerMendedIsConnectedTo()
 {
-    if (!qEnvironmentVariableIsSet("VQ742_TEST_TLS_RETRY"))
-        QSKIP(qPrintable(RetryAfterRefusedTls));
     const QDir certificates(m_certificates.path());
     QTemporaryDir dir;
     SimulatorProcess sim(dir.path(), 1, {"--baud", "115200", "--pace", "off"});
