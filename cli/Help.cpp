@@ -89,7 +89,7 @@ QString shortUsage()
             names << QLatin1String(command.name);
     }
     return QStringLiteral("Usage: vq742-cli COMMAND [ARGUMENTS] [OPTIONS]\n") +
-           wrapped(QStringLiteral("Commands:"), names.join(QStringLiteral(", ")), 2) +
+           wrapped(QStringLiteral("Commands: "), names.join(QStringLiteral(", ")), 2) +
            QStringLiteral("\"vq742-cli --help\" says more.\n");
 }
 

@@ -792,6 +792,8 @@ void CliEndToEndTest::withoutACommand()
     QCOMPARE((onOutput ? result.err : result.out), QString());
     QVERIFY2(said.startsWith(QStringLiteral("Usage: vq742-cli COMMAND")), qPrintable(said));
     QCOMPARE(said.contains(QStringLiteral("Commands:\n")), onOutput);
+    // The short usage names the commands on its own line, as words.
+    QCOMPARE(said.contains(QStringLiteral("\nCommands: ports, scan, read,")), !onOutput);
     for (const QString &line : said.split(u'\n'))
         QVERIFY2(line.size() <= 80, qPrintable(line));
 }
