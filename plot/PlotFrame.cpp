@@ -133,7 +133,7 @@ void PlotFrame::paintLegend(QPainter &painter) const
     constexpr double Gap = 8;
     constexpr double Spacing = 28;
     double width = 0;
-    for (int s = 0; s < SeriesCount; ++s)
+    for (int s = 0; s < PlotSeries::SeriesCount; ++s)
         width += Swatch + Gap +
                  metrics.horizontalAdvance(PlotSeries::seriesName(PlotSeries::Series(s))) + Spacing;
     width -= Spacing;

@@ -41,7 +41,7 @@ PlotFrame RunPlot::frameFor(const RunRecord &record, QSize size)
 {
     PlotFrame::Range ranges[2];
     for (const RunSample &sample : record.samples) {
-        for (int s = 0; s < SeriesCount; ++s) {
+        for (int s = 0; s < PlotSeries::SeriesCount; ++s) {
             const auto series = Series(s);
             if (const std::optional<double> value = RunPlot::value(sample, series))
                 ranges[isTemperature(series) ? 0 : 1].take(*value);

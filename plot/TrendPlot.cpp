@@ -35,7 +35,7 @@ PlotFrame TrendPlot::frameFor(const TrendHistory &history, TrendHistory::Span sp
         const TrendHistory::Bucket &bucket = history.bucket(span, i);
         if (bucket.samples == 0 || bucket.lastMs < from)
             continue;
-        for (int s = 0; s < SeriesCount; ++s) {
+        for (int s = 0; s < PlotSeries::SeriesCount; ++s) {
             const TrendHistory::SeriesBucket &series = bucket.series[std::size_t(s)];
             if (series.count == 0)
                 continue;
