@@ -35,7 +35,7 @@ done
 
 if [ "${1:-}" = "--docs" ]; then
     mkdir -p docs
-    for name in main RPD RCS; do
+    for name in main RPD RCS Backup Compare Trend; do
         cp "build/screenshots/100/$name.png" "docs/$name.png"
         optipng -quiet -o5 "docs/$name.png"
     done
