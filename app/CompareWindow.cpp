@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,14 +49,7 @@ CompareWindow::CompareWindow(const LinkSettings &settings, QWidget *parent)
 
     m_filtered->setSourceModel(m_model);
     m_filtered->setFilterKeyColumn(0);
-    m_grid = new RegisterGridView(this);
-    m_grid->setObjectName(QStringLiteral("Differences table"));
-    m_grid->setAccessibleName(QStringLiteral("Differences table"));
-    m_grid->setGridModel(m_filtered, 0);
-    m_grid->verticalHeader()->hide();
-    // Small enough for a window at 200 % on a 1366 x 768 screen; the window opens larger.
-    m_grid->setMinimumSize(fontMetrics().averageCharWidth() * 40, fontMetrics().lineSpacing() * 4);
-    body()->addWidget(m_grid, 1);
+    m_grid = addTable(QStringLiteral("Differences table"), m_filtered);
 
     m_save = addButton(QStringLiteral("Save..."));
     m_save->setEnabled(false);

@@ -6,7 +6,6 @@
 #include "link/BuildInfo.h"
 #include "windows/RegisterGridView.h"
 
-#include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -27,14 +26,7 @@ RestoreWindow::RestoreWindow(const LinkSettings &settings, QWidget *parent)
     m_problems->setMaximumHeight(m_problems->fontMetrics().height() * 5);
     m_problems->hide();
     body()->addWidget(m_problems);
-    m_grid = new RegisterGridView(this);
-    m_grid->setObjectName(QStringLiteral("Plan"));
-    m_grid->setAccessibleName(QStringLiteral("Plan"));
-    m_grid->setGridModel(m_model, 0);
-    m_grid->verticalHeader()->hide();
-    // Small enough for a window at 200 % on a 1366 x 768 screen; the window opens larger.
-    m_grid->setMinimumSize(fontMetrics().averageCharWidth() * 40, fontMetrics().lineSpacing() * 4);
-    body()->addWidget(m_grid, 1);
+    m_grid = addTable(QStringLiteral("Plan"), m_model);
 
     m_check = addButton(QStringLiteral("Check"));
     m_write = addButton(QStringLiteral("Write"));

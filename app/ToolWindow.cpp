@@ -1,10 +1,14 @@
 #include "app/ToolWindow.h"
 
+#include "windows/RegisterGridView.h"
 #include "windows/ValueField.h"
 #include "windows/WindowMetrics.h"
 
+#include "logging/DurationText.h"
+
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -15,16 +19,6 @@ namespace {
 // The display capture is the longest reply; a backup's is far shorter.
 constexpr int ToolInBufferBytes = 128 * 1024;
 
-// "1:05", "12:00:30".
-QString clockText(qint64 seconds)
-{
-    if (seconds >= 3600)
-        return QStringLiteral("%1:%2:%3")
-            .arg(seconds / 3600)
-            .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
 } // namespace
 
 ToolWindow::ToolWindow(const LinkSettings &settings, const QString &title, QWidget *parent)
@@ -48,6 +42,19 @@ ToolWindow::ToolWindow(const LinkSettings &settings, const QString &title, QWidg
 QString ToolWindow::portLabel() const
 {
     return QStringLiteral("COM%1").arg(linkSettings().portNumber);
+}
+
+RegisterGridView *ToolWindow::addTable(const QString &name, QAbstractItemModel *model)
+{
+    auto *grid = new RegisterGridView(this);
+    grid->setObjectName(name);
+    grid->setAccessibleName(name);
+    grid->setGridModel(model, 0);
+    grid->verticalHeader()->hide();
+    // Small enough for a window at 200 % on a 1366 x 768 screen; the window opens larger.
+    grid->setMinimumSize(fontMetrics().averageCharWidth() * 40, fontMetrics().lineSpacing() * 4);
+    m_body->addWidget(grid, 1);
+    return grid;
 }
 
 QPushButton *ToolWindow::addButton(const QString &caption)

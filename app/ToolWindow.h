@@ -6,11 +6,13 @@
 #include <QElapsedTimer>
 #include <QString>
 
+class QAbstractItemModel;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
+class RegisterGridView;
 
 // What the fleet windows (backup, compare, restore) share: a station session on the window's
 // own port, a progress bar with its count, rate and time left, a status line, and "Cancel"
@@ -32,6 +34,8 @@ protected:
     QVBoxLayout *body() const { return m_body; }
     // A control that is disabled while a run goes on.
     void addControl(QWidget *control) { m_controls << control; }
+    // A table named `name` showing `model`, added to the body to take its room.
+    RegisterGridView *addTable(const QString &name, QAbstractItemModel *model);
     // A button captioned `caption`, which is also its name for automation.
     QPushButton *addButton(const QString &caption);
     // The foot: the progress bar, its text, the status line, then `buttons` and "Cancel" and

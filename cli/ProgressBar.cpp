@@ -1,20 +1,11 @@
 #include "cli/ProgressBar.h"
 
 #include "cli/Console.h"
+#include "logging/DurationText.h"
 
 namespace {
 constexpr int BarWidth = 24;
 constexpr qint64 RedrawMs = 100;
-
-QString clockText(qint64 seconds)
-{
-    if (seconds >= 3600)
-        return QStringLiteral("%1:%2:%3")
-            .arg(seconds / 3600)
-            .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
 } // namespace
 
 ProgressBar::ProgressBar(const QString &label, qint64 total, bool shown)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 #include <chrono>
@@ -9,3 +10,6 @@
 // "10m", "72h", "3d", "2w"; the unit is never left out. Nothing for anything else, zero, or more
 // than a year.
 std::optional<std::chrono::milliseconds> parseDuration(QStringView text);
+
+// A time left as a clock shows it: "1:05", "12:00:30".
+QString clockText(qint64 seconds);

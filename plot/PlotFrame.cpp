@@ -117,6 +117,19 @@ void PlotFrame::paintBackground(QPainter &painter, const QString &title) const
     painter.setRenderHint(QPainter::Antialiasing, true);
 }
 
+void PlotFrame::paint(QPainter &painter, const QString &title,
+                      const std::function<void(PlotSeries::Series)> &paintSeries) const
+{
+    paintBackground(painter, title);
+    painter.save();
+    painter.setClipRect(m_area.adjusted(-1, -1, 1, 1));
+    for (const PlotSeries::Series series :
+         {PlotSeries::HumiSv, PlotSeries::TempSv, PlotSeries::HumiPv, PlotSeries::TempPv})
+        paintSeries(series);
+    painter.restore();
+    paintBorder(painter);
+}
+
 void PlotFrame::paintBorder(QPainter &painter) const
 {
     painter.setPen(QPen(Qt::black, 1));

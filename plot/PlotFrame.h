@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cmath>
+#include <functional>
 
 class QPainter;
 
@@ -39,13 +40,15 @@ public:
     // that keeps the labels apart.
     qint64 timeStepMs() const;
 
-    // The white ground, the title, the legend and the axes; the curves go on top, clipped to
-    // curveClip(), and the frame last.
-    void paintBackground(QPainter &painter, const QString &title) const;
-    QRectF curveClip() const { return m_area.adjusted(-1, -1, 1, 1); }
-    void paintBorder(QPainter &painter) const;
+    // The white ground, the title, the legend and the axes, then each curve by `paintSeries`,
+    // clipped to the plot area, set values under present values, and the frame last.
+    void paint(QPainter &painter, const QString &title,
+               const std::function<void(PlotSeries::Series)> &paintSeries) const;
 
 private:
+    void paintBackground(QPainter &painter, const QString &title) const;
+    void paintBorder(QPainter &painter) const;
+
     struct Axis
     {
         double low = 0;

@@ -87,14 +87,7 @@ bool RunPlot::joined(std::size_t i) const
 
 void RunPlot::paint(QPainter &painter) const
 {
-    m_frame.paintBackground(painter, title());
-    painter.save();
-    painter.setClipRect(m_frame.curveClip());
-    // Set values under present values.
-    for (const Series series : {HumiSv, TempSv, HumiPv, TempPv})
-        paintSeries(painter, series);
-    painter.restore();
-    m_frame.paintBorder(painter);
+    m_frame.paint(painter, title(), [&](Series series) { paintSeries(painter, series); });
 }
 
 void RunPlot::paintSeries(QPainter &painter, Series series) const

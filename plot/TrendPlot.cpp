@@ -59,14 +59,7 @@ QString TrendPlot::title() const
 
 void TrendPlot::paint(QPainter &painter) const
 {
-    m_frame.paintBackground(painter, title());
-    painter.save();
-    painter.setClipRect(m_frame.curveClip());
-    // Set values under present values.
-    for (const Series series : {HumiSv, TempSv, HumiPv, TempPv})
-        paintSeries(painter, series);
-    painter.restore();
-    m_frame.paintBorder(painter);
+    m_frame.paint(painter, title(), [&](Series series) { paintSeries(painter, series); });
 }
 
 void TrendPlot::paintSeries(QPainter &painter, Series series) const
