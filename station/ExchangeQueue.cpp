@@ -53,8 +53,11 @@ void ExchangeQueue::sendNext()
 {
     m_sendQueued = false;
     if (!m_current) {
-        if (m_queue.empty())
+        // Only a cancel empties the queue while a send is due: it has run empty now.
+        if (m_queue.empty()) {
+            emit idle();
             return;
+        }
         m_current = std::move(m_queue.front());
         m_queue.pop_front();
         m_attempt = 0;
@@ -89,9 +92,12 @@ void ExchangeQueue::sendNext()
         sent = m_exchange.sendCounted(request.frame, request.length);
         break;
     }
+    // A write the device refused has closed the port, and the port's loss has ended the
+    // request already.
     if (!sent) {
         m_onLine = false;
-        fail(lostText(), Failure::PortLost);
+        if (m_current)
+            fail(lostText(), Failure::PortLost);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -316,10 +317,10 @@ void ToolsEndToEndTest::stoppedBackupLeavesNoFile()
             c.sim->stop();
         }
         QTRY_VERIFY_WITH_TIMEOUT(statusOf(w).contains(QStringLiteral("no file written")), RunMs);
-        QVERIFY2(statusOf(w).startsWith(QStringLiteral("Backup stopped at RPD pattern ")),
-                 qPrintable(statusOf(w)));
-        QVERIFY2(statusOf(w).contains(QStringLiteral(" of 10103 blocks read)")),
-                 qPrintable(statusOf(w)));
+        // Where it stopped depends on how fast the blocks came: a pattern's or a segment's.
+        static const QRegularExpression stopped(QStringLiteral(
+            R"(^Backup stopped at R[PS]D pattern \d+( segment \d+)? \(\d+ of 10103 blocks read\))"));
+        QVERIFY2(stopped.match(statusOf(w)).hasMatch(), qPrintable(statusOf(w)));
         QVERIFY2(statusOf(w).contains(how == QLatin1String("cancel") ? QStringLiteral("interrupted")
                                                                      : QStringLiteral("lost")),
                  qPrintable(statusOf(w)));

@@ -35,6 +35,7 @@ private slots:
     void retriesUntilAGoodReply();
     void failureDropsTheQueue();
     void lostPortEndsAtOnce();
+    void refusedWriteEndsAsLost();
     void cancelLetsTheRequestOnTheLineEnd_data();
     void cancelLetsTheRequestOnTheLineEnd();
     void identifyTakesTheFirmware();
@@ -189,30 +190,50 @@ void StationSessionTest::lostPortEndsAtOnce()
     QCOMPARE(m_port->written().size(), 1);
 }
 
+// A write the device refuses closes the port in the middle of the send: the request ends once,
+// as lost, and the next one finds the port closed.
+void StationSessionTest::refusedWriteEndsAsLost()
+{
+    m_port->refuseWrites(QStringLiteral("Input/output error"));
+    m_session->readBlock({RegisterKind::Rpd, 1});
+    m_session->readBlock({RegisterKind::Rpd, 2});
+    const QString lost = QStringLiteral(": port COM1 lost: Input/output error (lost)");
+    QTRY_COMPARE(m_told.events,
+                 QStringList({"failed 1" + lost, "idle", "failed 2" + lost, "idle"}));
+    QTest::qWait(80);
+    QCOMPARE(m_told.events.size(), 4);
+    QVERIFY(!m_session->busy());
+}
+
 void StationSessionTest::cancelLetsTheRequestOnTheLineEnd_data()
 {
-    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("when");
     QTest::addColumn<QStringList>("events");
-    QTest::newRow("answered") << true << QStringList{"read 1 pattern 1", "idle"};
-    QTest::newRow("silent") << false << QStringList{"failed 1: interrupted", "idle"};
+    QTest::newRow("answered") << "answered" << QStringList{"read 1 pattern 1", "idle"};
+    QTest::newRow("silent") << "silent" << QStringList{"failed 1: interrupted", "idle"};
+    // The reply has come and the next request is about to go: the queue still runs empty.
+    QTest::newRow("between requests") << "between" << QStringList{"read 1 pattern 1", "idle"};
 }
 
 void StationSessionTest::cancelLetsTheRequestOnTheLineEnd()
 {
-    QFETCH(bool, answer);
+    QFETCH(QString, when);
     QFETCH(QStringList, events);
     m_session->readBlock({RegisterKind::Rpd, 1});
     m_session->readBlock({RegisterKind::Rpd, 2});
     m_session->readBlock({RegisterKind::Rpd, 3});
     QTRY_COMPARE(m_port->written().size(), 1);
+    if (when == QLatin1String("between"))
+        m_port->deliver(rpdReply("0000", patternWords(1)));
     m_session->cancel();
-    QVERIFY(m_session->busy());
-    if (answer)
+    QVERIFY(m_session->busy() || when == QLatin1String("between"));
+    if (when == QLatin1String("answered"))
         m_port->deliver(rpdReply("0000", patternWords(1)));
     QTRY_COMPARE(m_told.events, events);
     QTest::qWait(80);
     // Neither a retry nor the requests queued behind it went out.
     QCOMPARE(m_port->written().size(), 1);
+    QCOMPARE(m_told.events, events);
     QVERIFY(!m_session->busy());
 }
 
