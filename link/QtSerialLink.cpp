@@ -53,8 +53,10 @@ bool QtSerialLink::isDeviceOpen() const
 
 bool QtSerialLink::writeBytes(const QByteArray &bytes, QString *reason)
 {
-    if (m_port->write(bytes) == bytes.size())
+    if (m_port->write(bytes) == bytes.size()) {
+        m_module->send(m_port);
         return true;
+    }
     *reason = QStringLiteral("%1: %2").arg(m_device, m_port->errorString());
     return false;
 }

@@ -2,7 +2,6 @@
 
 #include "link/SerialLinkFactory.h"
 
-#include <QEventLoop>
 #include <QTime>
 
 namespace {
@@ -60,6 +59,21 @@ bool ExchangeRunner::open()
     m_queue = std::make_unique<ExchangeQueue>(*m_port, *m_exchange, m_options.portLabel());
     m_queue->setRetries(m_retries);
     m_queue->setStopCheck([this] { return m_interruptible && m_stopCheck && m_stopCheck(); });
+    QObject::connect(m_queue.get(), &ExchangeQueue::answered, &m_loop,
+                     [this](quint64, const QByteArray &bytes) {
+                         m_reply = bytes;
+                         m_ended = true;
+                         m_loop.quit();
+                     });
+    QObject::connect(m_queue.get(), &ExchangeQueue::failed, &m_loop,
+                     [this](quint64, const QString &reason, ExchangeQueue::Failure why) {
+                         m_error = reason;
+                         m_lost = m_lost || why == ExchangeQueue::Failure::PortLost;
+                         m_interrupted =
+                             m_interrupted || why == ExchangeQueue::Failure::Interrupted;
+                         m_ended = true;
+                         m_loop.quit();
+                     });
     if (m_options.trace)
         m_queue->setTrace([this](char direction, QByteArrayView bytes, const QString &note) {
             trace(direction, bytes, note);
@@ -111,27 +125,11 @@ std::optional<QByteArray> ExchangeRunner::once(ExchangeQueue::Request request)
     }
     // One request at a time: whatever the queue ends is this one, perhaps before enqueue()
     // returns (a stop asked for, a port already lost).
-    QEventLoop loop;
-    std::optional<QByteArray> reply;
-    bool ended = false;
-    QObject::connect(m_queue.get(), &ExchangeQueue::answered, &loop,
-                     [&](quint64, const QByteArray &bytes) {
-                         reply = bytes;
-                         ended = true;
-                         loop.quit();
-                     });
-    QObject::connect(m_queue.get(), &ExchangeQueue::failed, &loop,
-                     [&](quint64, const QString &reason, ExchangeQueue::Failure why) {
-                         m_error = reason;
-                         m_lost = m_lost || why == ExchangeQueue::Failure::PortLost;
-                         m_interrupted =
-                             m_interrupted || why == ExchangeQueue::Failure::Interrupted;
-                         ended = true;
-                         loop.quit();
-                     });
+    m_reply.reset();
+    m_ended = false;
     m_queue->enqueue(std::move(request));
-    if (!ended)
-        loop.exec();
+    if (!m_ended)
+        m_loop.exec();
     m_heard = m_queue->heardAnything();
-    return reply;
+    return std::exchange(m_reply, std::nullopt);
 }

@@ -5,6 +5,7 @@
 #include "station/ExchangeQueue.h"
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QString>
 
 #include <functional>
@@ -101,4 +102,8 @@ private:
     bool m_interruptible = true;
     StopCheck m_stopCheck;
     bool m_heard = false;
+    // One loop and one pair of connections for every request, waited on in turn.
+    QEventLoop m_loop;
+    std::optional<QByteArray> m_reply;
+    bool m_ended = false;
 };

@@ -83,6 +83,11 @@ void discardInput(QIODevice *device)
     port->readAll();
 }
 
+void send(QIODevice *device)
+{
+    serialPort(device)->flush();
+}
+
 QList<PortAdapter> knownAdapters()
 {
     QList<PortAdapter> adapters;
@@ -91,7 +96,7 @@ QList<PortAdapter> knownAdapters()
     return adapters;
 }
 
-constexpr SerialPortModule Module{&makePort, &open, &close, &discardInput, &knownAdapters};
+constexpr SerialPortModule Module{&makePort, &open, &close, &discardInput, &send, &knownAdapters};
 } // namespace
 
 extern "C" Q_DECL_EXPORT const SerialPortModule *vq742SerialPortModule()
