@@ -53,11 +53,10 @@ bool QtSerialLink::isDeviceOpen() const
 
 bool QtSerialLink::writeBytes(const QByteArray &bytes, QString *reason)
 {
-    if (m_port->write(bytes) == bytes.size()) {
-        m_module->send(m_port);
+    QString why;
+    if (m_module->write(m_port, bytes, &why))
         return true;
-    }
-    *reason = QStringLiteral("%1: %2").arg(m_device, m_port->errorString());
+    *reason = QStringLiteral("%1: %2").arg(m_device, why);
     return false;
 }
 

@@ -33,9 +33,9 @@ struct SerialPortModule
     void (*close)(QIODevice *port);
     // Drops what the system holds unread for `port`, and what the port holds.
     void (*discardInput)(QIODevice *port);
-    // Hands what `port` holds to be sent to the system now, without waiting: otherwise it goes
-    // on the event loop's next turn, a wake-up and a poll later.
-    void (*send)(QIODevice *port);
+    // Sends `bytes`: what the system takes at once is handed to it now, the rest waits in the
+    // port and goes as the line drains. False, with `reason`, when the device refuses them.
+    bool (*write)(QIODevice *port, const QByteArray &bytes, QString *reason);
     QList<PortAdapter> (*knownAdapters)();
 
     // The module, loaded on first use; null when it cannot be, with `why` saying what was

@@ -2,6 +2,7 @@
 
 #include "link/SerialLinkFactory.h"
 
+#include <QCoreApplication>
 #include <QTime>
 
 namespace {
@@ -59,20 +60,18 @@ bool ExchangeRunner::open()
     m_queue = std::make_unique<ExchangeQueue>(*m_port, *m_exchange, m_options.portLabel());
     m_queue->setRetries(m_retries);
     m_queue->setStopCheck([this] { return m_interruptible && m_stopCheck && m_stopCheck(); });
-    QObject::connect(m_queue.get(), &ExchangeQueue::answered, &m_loop,
+    QObject::connect(m_queue.get(), &ExchangeQueue::answered, m_queue.get(),
                      [this](quint64, const QByteArray &bytes) {
                          m_reply = bytes;
                          m_ended = true;
-                         m_loop.quit();
                      });
-    QObject::connect(m_queue.get(), &ExchangeQueue::failed, &m_loop,
+    QObject::connect(m_queue.get(), &ExchangeQueue::failed, m_queue.get(),
                      [this](quint64, const QString &reason, ExchangeQueue::Failure why) {
                          m_error = reason;
                          m_lost = m_lost || why == ExchangeQueue::Failure::PortLost;
                          m_interrupted =
                              m_interrupted || why == ExchangeQueue::Failure::Interrupted;
                          m_ended = true;
-                         m_loop.quit();
                      });
     if (m_options.trace)
         m_queue->setTrace([this](char direction, QByteArrayView bytes, const QString &note) {
@@ -128,8 +127,10 @@ std::optional<QByteArray> ExchangeRunner::once(ExchangeQueue::Request request)
     m_reply.reset();
     m_ended = false;
     m_queue->enqueue(std::move(request));
-    if (!m_ended)
-        m_loop.exec();
+    // Each round of the loop returns once it has handled what woke it, so that the end of a
+    // request needs no wake-up of its own to end the wait.
+    while (!m_ended)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     m_heard = m_queue->heardAnything();
     return std::exchange(m_reply, std::nullopt);
 }

@@ -5,7 +5,6 @@
 #include "station/ExchangeQueue.h"
 
 #include <QByteArray>
-#include <QEventLoop>
 #include <QString>
 
 #include <functional>
@@ -102,8 +101,7 @@ private:
     bool m_interruptible = true;
     StopCheck m_stopCheck;
     bool m_heard = false;
-    // One loop and one pair of connections for every request, waited on in turn.
-    QEventLoop m_loop;
+    // What the queue ended the latest request with, through one pair of connections made once.
     std::optional<QByteArray> m_reply;
     bool m_ended = false;
 };

@@ -6,10 +6,13 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 
 #include <sys/file.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -83,9 +86,31 @@ void discardInput(QIODevice *device)
     port->readAll();
 }
 
-void send(QIODevice *device)
+// Straight to the system where nothing waits in the port before these bytes: Qt's own write
+// would wait for the event loop's next turn and a write notification, a wake-up and two polls
+// on every request.
+bool write(QIODevice *device, const QByteArray &bytes, QString *reason)
 {
-    serialPort(device)->flush();
+    QSerialPort *port = serialPort(device);
+    qsizetype sent = 0;
+#ifdef Q_OS_UNIX
+    if (port->bytesToWrite() == 0) {
+        const ssize_t n = ::write(port->handle(), bytes.constData(), std::size_t(bytes.size()));
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            *reason = qt_error_string(errno);
+            return false;
+        }
+        sent = std::max<qsizetype>(n, 0);
+    }
+#endif
+    if (sent == bytes.size())
+        return true;
+    if (port->write(bytes.constData() + sent, bytes.size() - sent) != bytes.size() - sent) {
+        *reason = port->errorString();
+        return false;
+    }
+    port->flush();
+    return true;
 }
 
 QList<PortAdapter> knownAdapters()
@@ -96,7 +121,7 @@ QList<PortAdapter> knownAdapters()
     return adapters;
 }
 
-constexpr SerialPortModule Module{&makePort, &open, &close, &discardInput, &send, &knownAdapters};
+constexpr SerialPortModule Module{&makePort, &open, &close, &discardInput, &write, &knownAdapters};
 } // namespace
 
 extern "C" Q_DECL_EXPORT const SerialPortModule *vq742SerialPortModule()

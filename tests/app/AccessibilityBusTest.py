@@ -2,10 +2,7 @@
 """What a screen reader on Linux meets: the real program on a virtual X server, with its own
 D-Bus session and accessibility bus, read over that bus as Orca reads it (AT-SPI, pyatspi).
 
-Usage: AccessibilityBusTest.py <vq742> <vq742-sim> <folder with the name lists> <trend host>
-
-The trend host shows the trend window alone, as the program does, and is read after the
-program.
+Usage: AccessibilityBusTest.py <vq742> <vq742-sim> <folder with the name lists>
 
 Starts Xvfb, a private session bus, the accessibility bus and the simulator on a
 pseudo-terminal, all of its own, and stops them again; needs no service of the machine. The
@@ -122,10 +119,9 @@ class Reader:
                                                "object:state-changed:checked",
                                                "object:property-change:accessible-value")
 
-    def attach(self, app_process, name="vq742"):
+    def attach(self, app_process):
         self.process = app_process
-        self.app_name = name
-        self.app = self.wait_for(self.find_application, name + " on the accessibility bus")
+        self.app = self.wait_for(self.find_application, "vq742 on the accessibility bus")
 
     def pump(self, seconds):
         deadline = time.monotonic() + seconds
@@ -152,7 +148,7 @@ class Reader:
         desktop = self.pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             child = desktop.getChildAtIndex(i)
-            if child is not None and child.name == self.app_name:
+            if child is not None and child.name == "vq742":
                 return child
         return None
 
@@ -411,6 +407,8 @@ def read_the_program(reader, scratch):
     reader.press(rcs, "Close")
 
     read_the_tools(reader, main, scratch)
+    reader.press(main, "Trend")
+    read_the_trend(reader)
     reader.press(main, "Quit")
 
 
@@ -480,7 +478,7 @@ def read_the_trend(reader):
 
 
 def main():
-    program, simulator, data, trend_host = (os.path.abspath(arg) for arg in sys.argv[1:5])
+    program, simulator, data = (os.path.abspath(arg) for arg in sys.argv[1:4])
     services = Services()
     scratch = tempfile.mkdtemp(prefix="vq742-atspi-")
     try:
@@ -516,12 +514,6 @@ def main():
         app.wait(timeout=TIMEOUT)
         check(app.returncode == 0, "the program ended with %s" % app.returncode)
 
-        shutil.copy2(trend_host, os.path.join(folder, "vq742-trend"))
-        host = services.start([os.path.join(folder, "vq742-trend")], program_env)
-        reader.attach(host, "vq742-trend")
-        read_the_trend(reader)
-        host.wait(timeout=TIMEOUT)
-        check(host.returncode == 0, "the trend ended with %s" % host.returncode)
         print("PASS")
         return 0
     except (Failure, FileNotFoundError) as failure:

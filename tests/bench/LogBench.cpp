@@ -6,6 +6,7 @@
 #include "SimulatorProcess.h"
 #include "logging/MqttOutbox.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -268,6 +269,38 @@ void brokerRoundTrip(BenchTable &table, const QString &folder, int messages)
                      .arg(messages));
 }
 
+// A poll's rows: the seconds each station's row took after the one before it, over every
+// whole poll after the first (which also asks each station WHO); -1 without one.
+double secondsPerStation(const QString &csv, int stations)
+{
+    QFile file(csv);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    QList<QByteArray> rows = file.readAll().split('\n');
+    rows.removeFirst(); // the header
+    double sum = 0;
+    int polls = 0;
+    for (qsizetype first = stations; first + stations <= rows.size(); first += stations) {
+        const auto time = [&](qsizetype row) {
+            return QDateTime::fromString(QString::fromLatin1(rows[row].split(',').front()),
+                                         Qt::ISODateWithMs);
+        };
+        const QDateTime from = time(first);
+        const QDateTime to = time(first + stations - 1);
+        if (!from.isValid() || !to.isValid())
+            return -1;
+        sum += double(from.msecsTo(to)) * 1e-3 / (stations - 1);
+        ++polls;
+    }
+    return polls ? sum / polls : -1;
+}
+
+// How many stations a 1 s interval holds at 115200 baud. By the wire and the simulator's own
+// turnaround alone; and as the program polls them, where each station also takes the time from
+// its reply's last byte to the next request (the reply read, the row written and synced, the
+// request sent, and the system's hand-over of the bytes on both sides of the line), measured
+// on a bus of 100. Then that many are polled for `seconds`, leaving 2 % of the interval for a
+// slot's start error and a slower reply now and then: no slot may be skipped after the first.
 void stationsThatFit(BenchTable &table, const QString &folder, const QString &logFolder,
                      double turnaround, int seconds)
 {
@@ -278,31 +311,65 @@ void stationsThatFit(BenchTable &table, const QString &folder, const QString &lo
     }
     const double wire115200 = (RcvRequestBytes + RcvReplyBytes) * 10.0 / 115200;
     const double wire9600 = (RcvRequestBytes + RcvReplyBytes) * 10.0 / 9600;
-    const int fit115200 = int(1.0 / (wire115200 + turnaround));
-    const int fit9600 = int(1.0 / (wire9600 + turnaround));
     table.inform(Section, QStringLiteral("stations in a 1 s interval, by the wire"),
-                 QStringLiteral("%1 at 115200, %2 at 9600").arg(fit115200).arg(fit9600),
+                 QStringLiteral("%1 at 115200, %2 at 9600")
+                     .arg(int(1.0 / (wire115200 + turnaround)))
+                     .arg(int(1.0 / (wire9600 + turnaround))),
                  QStringLiteral("(%1 + the simulator's %2 turnaround) per station at 115200")
                      .arg(ms(wire115200), ms(turnaround)));
-    SimulatorProcess sim(folder, 3, {"--baud", "115200", "--station", stationList(fit115200)});
-    if (!sim.start()) {
-        table.fail(Section, name, QStringLiteral("no simulator"));
+
+    const QString log = QDir(logFolder).filePath(QStringLiteral("vq742-bench-bus.csv"));
+    const auto pollBus = [&](int stations, int forSeconds, const QStringList &simOptions,
+                             LogSummary *summary) {
+        SimulatorProcess sim(folder, 3,
+                             QStringList{"--baud", "115200", "--station", stationList(stations)} +
+                                 simOptions);
+        const QString timing = QDir(folder).filePath(QStringLiteral("sim-bus-timing.txt"));
+        if (simOptions.contains(QStringLiteral("--timing")))
+            sim.setErrorFile(timing);
+        if (!sim.start())
+            return false;
+        QFile::remove(log);
+        double cpu = 0;
+        *summary = runLog({"log", "--port", sim.linkPath(), "--station",
+                           QStringLiteral("1-%1").arg(stations), "--interval", "1s", "--duration",
+                           QStringLiteral("%1s").arg(forSeconds), "-o", log},
+                          (forSeconds + 60) * 1000, &cpu);
+        return summary->read;
+    };
+
+    constexpr int Sample = 100;
+    LogSummary sampled;
+    if (!pollBus(Sample, 4, {"--timing"}, &sampled)) {
+        table.fail(Section, name, QStringLiteral("the log of %1 stations failed").arg(Sample));
         return;
     }
-    const QString log = QDir(logFolder).filePath(QStringLiteral("vq742-bench-bus.csv"));
+    const double perStation = secondsPerStation(log, Sample);
+    const double pacedTurnaround =
+        meanTurnaround(QDir(folder).filePath(QStringLiteral("sim-bus-timing.txt")));
     QFile::remove(log);
-    double cpu = 0;
-    const LogSummary summary =
-        runLog({"log", "--port", sim.linkPath(), "--station", QStringLiteral("1-%1").arg(fit115200),
-                "--interval", "1s", "--duration", QStringLiteral("%1s").arg(seconds), "-o", log},
-               (seconds + 60) * 1000, &cpu);
-    QFile::remove(log);
-    if (!summary.read) {
+    if (perStation <= 0 || pacedTurnaround <= 0) {
+        table.fail(Section, name, QStringLiteral("no whole poll of %1 stations").arg(Sample));
+        return;
+    }
+    // The paced turnaround holds the wire time of the request and of the reply.
+    const double simulator = pacedTurnaround - wire115200;
+    const double program = perStation - pacedTurnaround;
+    const int fit = int(0.98 / perStation);
+    table.inform(Section, QStringLiteral("stations in a 1 s interval, as polled"),
+                 QStringLiteral("%1 at 115200").arg(fit),
+                 QStringLiteral("%1 a station = wire %2 + simulator %3 + program and system %4, "
+                                "98 % of the interval")
+                     .arg(ms(perStation), ms(wire115200), ms(simulator), ms(program)));
+
+    LogSummary summary;
+    if (!pollBus(fit, seconds, {}, &summary)) {
         table.fail(Section, name, QStringLiteral("the log printed no summary"));
         return;
     }
+    QFile::remove(log);
     // The first poll also identifies every station, so it may take the slot after it.
-    table.add(Section, QStringLiteral("%1 stations polled at 1 s, 115200 baud").arg(fit115200),
+    table.add(Section, QStringLiteral("%1 stations polled at 1 s, 115200 baud").arg(fit),
               QStringLiteral("%1 skipped").arg(summary.skipped),
               QStringLiteral("%1 polls in %2 s").arg(summary.polls).arg(seconds),
               QStringLiteral("<= 1 skipped (the first poll's WHO)"), summary.skipped <= 1);
