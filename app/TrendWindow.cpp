@@ -220,10 +220,17 @@ void TrendWindow::finishPoll(const LogRow &row)
     m_history.add(sample);
     m_chart->update();
     showLatest(row);
-    if (m_log && !m_log->append(row)) {
-        Messages::show(this, QStringLiteral("Recording stopped: %1").arg(m_log->errorString()));
-        m_log.reset();
-        showValue(m_recording, QString());
+    if (m_log) {
+        const bool written = m_log->append(row);
+        // A file moved or deleted under the recording (a rotation) goes on anew at its path;
+        // the field says so, as the path alone would no longer tell where the rows are.
+        if (const QString notice = m_log->takeNotice(); !notice.isEmpty())
+            showValue(m_recording, notice);
+        if (!written) {
+            Messages::show(this, QStringLiteral("Recording stopped: %1").arg(m_log->errorString()));
+            m_log.reset();
+            showValue(m_recording, QString());
+        }
     }
     planNext(PollSchedule::Clock::now());
 }

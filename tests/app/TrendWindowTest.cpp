@@ -1,17 +1,29 @@
 #include "app/TrendWindow.h"
 #include "Controls.h"
 #include "FakeSerialLink.h"
+#include "FileLines.h"
 #include "MessageRecorder.h"
 #include "PlotPixels.h"
 #include "RcvReplies.h"
+#include "logging/LogRow.h"
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#ifdef Q_OS_LINUX
+#include <sys/mount.h>
+#endif
 
 namespace {
 // A reply of the chamber at poll k: T.PV falls and H.PV climbs, apart from each other but
@@ -70,6 +82,8 @@ private slots:
     void pauseStopsPolling();
     void valuesTheControllerCannotGiveLeaveAGap_data();
     void valuesTheControllerCannotGiveLeaveAGap();
+    void recordingFollowsItsFile_data();
+    void recordingFollowsItsFile();
 };
 
 void TrendWindowTest::controlsAreNamedByTheirCaptions()
@@ -263,4 +277,93 @@ void TrendWindowTest::valuesTheControllerCannotGiveLeaveAGap()
 }
 
 QTEST_MAIN(TrendWindowTest)
+void TrendWindowTest::recordingFollowsItsFile_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("moved away, as logrotate does") << "moved";
+    QTest::newRow("deleted") << "deleted";
+    QTest::newRow("a full disk") << "full";
+}
+
+// What happens to the file under a recording is said where the user looks: a rotation in the
+// "Recording to" field, the rows going on in a new file at the path; a full disk in a message,
+// and the recording stops.
+void TrendWindowTest::recordingFollowsItsFile()
+{
+    QFETCH(QString, fault);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("records"));
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray mountPoint = QFile::encodeName(folder);
+    bool mounted = false;
+    const auto unmount = qScopeGuard([&] {
+#ifdef Q_OS_LINUX
+        if (mounted)
+            ::umount2(mountPoint.constData(), MNT_DETACH);
+#endif
+    });
+    if (fault == QLatin1String("full")) {
+#ifdef Q_OS_LINUX
+        if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=4k") != 0)
+            QSKIP("a small file system needs the right to mount one (root)");
+        mounted = true;
+#else
+        QSKIP("a small file system is mounted on Linux");
+#endif
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("trend.csv"));
+    if (mounted) {
+        // A log there already that leaves less room on its one page than a row takes: the
+        // first row recorded meets a full disk.
+        const QByteArray row =
+            logCsvLine(failedRow(QDateTime::currentDateTimeUtc(), 1, LogStatus::NoReply)).toUtf8() +
+            '\n';
+        QByteArray log = logCsvHeader().toUtf8() + '\n';
+        while (log.size() + 2 * row.size() < 4096)
+            log += row;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(log) == log.size());
+    }
+
+    TrendFixture trend;
+    pick(trend.control<QComboBox>("cmbInterval"), QStringLiteral("0.5 s"));
+    QVERIFY(inModalWindow(trend.control<QPushButton>("cmdRecord"), [&](QWidget &shown) {
+        auto *dialog = qobject_cast<QFileDialog *>(&shown);
+        QVERIFY(dialog);
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept();
+    }));
+    QCOMPARE(trend.field("lblRecording"), path);
+    int n = 0;
+    if (mounted) {
+        QVERIFY(trend.answer(++n, chamberReply(0)));
+        QTRY_COMPARE(trend.messages.texts().size(), 1);
+        QVERIFY2(trend.messages.texts().first().startsWith(QStringLiteral("Recording stopped: ")),
+                 qPrintable(trend.messages.texts().first()));
+        QCOMPARE(trend.field("lblRecording"), QString());
+        // The polls go on, unrecorded.
+        QVERIFY(trend.answer(++n, chamberReply(1)));
+        QTRY_COMPARE(trend.field("lblStatus"), QStringLiteral("ok"));
+        QCOMPARE(trend.messages.texts().size(), 1);
+        return;
+    }
+    for (; n < 2; ++n)
+        QVERIFY(trend.answer(n + 1, chamberReply(n)));
+    QTRY_COMPARE(fileLines(path).size(), 3);
+    const QString moved = path + QStringLiteral(".1");
+    QVERIFY(fault == QLatin1String("moved") ? QFile::rename(path, moved) : QFile::remove(path));
+    QVERIFY(trend.answer(n + 1, chamberReply(n)));
+    QTRY_VERIFY(QFile::exists(path));
+    QTRY_COMPARE(trend.field("lblRecording"),
+                 QStringLiteral("%1 was moved or deleted; the log goes on in a new %1").arg(path));
+    // The new file is a log of its own: the header, then the row.
+    const QList<QByteArray> lines = fileLines(path);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(QString::fromUtf8(lines.first()), logCsvHeader());
+    if (fault == QLatin1String("moved"))
+        QCOMPARE(fileLines(moved).size(), 3);
+    QVERIFY(trend.messages.texts().isEmpty());
+}
+
 #include "TrendWindowTest.moc"

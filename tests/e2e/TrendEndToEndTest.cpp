@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "FileLines.h"
 #include "MessageRecorder.h"
 #include "PlotPixels.h"
 #include "SimulatorProcess.h"
@@ -21,17 +22,6 @@
 namespace {
 constexpr int Port = 14;
 using Clock = PollSchedule::Clock;
-
-QList<QByteArray> fileLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> lines = file.readAll().split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 qsizetype rowsWith(const QString &path, const QByteArray &status)
 {
