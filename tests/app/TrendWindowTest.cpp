@@ -5,6 +5,7 @@
 #include "MessageRecorder.h"
 #include "PlotPixels.h"
 #include "RcvReplies.h"
+#include "SmallDisk.h"
 #include "logging/LogRow.h"
 
 #include <QAccessible>
@@ -15,15 +16,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
-
-#ifdef Q_OS_LINUX
-#include <sys/mount.h>
-#endif
+#include <optional>
 
 namespace {
 // A reply of the chamber at poll k: T.PV falls and H.PV climbs, apart from each other but
@@ -295,23 +292,13 @@ void TrendWindowTest::recordingFollowsItsFile()
     QVERIFY(dir.isValid());
     const QString folder = dir.filePath(QStringLiteral("records"));
     QVERIFY(QDir().mkpath(folder));
-    const QByteArray mountPoint = QFile::encodeName(folder);
-    bool mounted = false;
-    const auto unmount = qScopeGuard([&] {
-#ifdef Q_OS_LINUX
-        if (mounted)
-            ::umount2(mountPoint.constData(), MNT_DETACH);
-#endif
-    });
+    std::optional<SmallDisk> disk;
     if (fault == QLatin1String("full")) {
-#ifdef Q_OS_LINUX
-        if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=4k") != 0)
-            QSKIP("a small file system needs the right to mount one (root)");
-        mounted = true;
-#else
-        QSKIP("a small file system is mounted on Linux");
-#endif
+        disk.emplace(folder, 4);
+        if (!disk->mounted())
+            QSKIP(qPrintable(disk->skipReason()));
     }
+    const bool mounted = disk.has_value();
     const QString path = QDir(folder).filePath(QStringLiteral("trend.csv"));
     if (mounted) {
         // A log there already that leaves less room on its one page than a row takes: the

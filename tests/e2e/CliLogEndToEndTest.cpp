@@ -5,6 +5,7 @@
 #include "MosquittoBroker.h"
 #include "MqttRecorder.h"
 #include "SimulatorProcess.h"
+#include "SmallDisk.h"
 #include "logging/LogRow.h"
 #include "logging/RunRecord.h"
 #include "plot/RunPlot.h"
@@ -29,7 +30,6 @@
 #include <csignal>
 #include <cstring>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,55 +122,6 @@ bool waitFor(QProcess &process, QByteArray &said, const std::function<bool()> &d
         },
         15000);
 }
-
-// A tmpfs of a few KiB mounted for one test, so that its disk can be filled; unmounted when
-// the object goes, before the test's folder is removed. Mounting needs root.
-class SmallDisk
-{
-public:
-    SmallDisk(const QString &path, int kib) : m_path(path)
-    {
-        QDir().mkpath(path);
-        if (::geteuid() != 0) {
-            m_skip = QStringLiteral("needs root to mount a small tmpfs (skipped when not root)");
-            return;
-        }
-        const QByteArray options = "size=" + QByteArray::number(kib) + "k";
-        m_mounted = ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs",
-                            MS_NOSUID | MS_NODEV, options.constData()) == 0;
-        if (!m_mounted)
-            m_skip = QStringLiteral("cannot mount a tmpfs here: %1")
-                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk &) = delete;
-    SmallDisk &operator=(const SmallDisk &) = delete;
-
-    bool mounted() const { return m_mounted; }
-    QString skipReason() const { return m_skip; }
-    QString filePath(const QString &name) const { return QDir(m_path).filePath(name); }
-
-    // Writes a file until the disk takes no more; false when it cannot be begun.
-    bool fill(const QString &name) const
-    {
-        QFile file(filePath(name));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return false;
-        const QByteArray block(4096, 'x');
-        while (file.write(block) > 0) {
-        }
-        return true;
-    }
-
-private:
-    QString m_path;
-    bool m_mounted = false;
-    QString m_skip;
-};
 
 QString noSpaceText()
 {

@@ -2,6 +2,7 @@
 #include "MessageRecorder.h"
 #include "ProgramFolderOverride.h"
 #include "SimulatorProcess.h"
+#include "SmallDisk.h"
 #include "app/Form1.h"
 #include "windows/RegisterWindow.h"
 
@@ -11,17 +12,16 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -212,17 +212,12 @@ void FileFaultsTest::capture()
     QVERIFY(scratch.isValid());
     const QString folder = scratch.filePath(QStringLiteral("program"));
     QVERIFY(QDir().mkpath(folder));
-    const QByteArray mountPoint = QFile::encodeName(folder);
-    bool mounted = false;
-    const auto unmount = qScopeGuard([&] {
-        if (mounted)
-            ::umount2(mountPoint.constData(), MNT_DETACH);
-    });
+    std::optional<SmallDisk> disk;
     if (kind == QLatin1String("full")) {
         // Room for one picture and a little more, not for a second one beside it.
-        if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=400k") != 0)
-            QSKIP("a small file system needs the right to mount one (root)");
-        mounted = true;
+        disk.emplace(folder, 400);
+        if (!disk->mounted())
+            QSKIP(qPrintable(disk->skipReason()));
     }
     const QString path = QDir(folder).filePath(QStringLiteral("DispScr.BMP"));
     const QString precious = scratch.filePath(QStringLiteral("precious"));
@@ -245,7 +240,7 @@ void FileFaultsTest::capture()
             QCOMPARE(QFileInfo(path).size(), 230454);
             // Fill the disk but for 100 KB.
             struct statvfs room;
-            QCOMPARE(::statvfs(mountPoint.constData(), &room), 0);
+            QCOMPARE(::statvfs(QFile::encodeName(folder).constData(), &room), 0);
             const qint64 free = qint64(room.f_bavail) * qint64(room.f_frsize);
             QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
             QVERIFY(filler.open(QIODevice::WriteOnly));
