@@ -5,7 +5,8 @@
 // Reads the system's font configuration on a thread of its own while the application connects
 // to its display. Qt reads it when it lays out the first text, on the main thread, before the
 // first window can be drawn: a fifth of the start's processor time, spent while nothing else
-// waits for it. Where the program is built without fontconfig, this does nothing.
+// waits for it. The thread keeps off the main thread's processor where it may use another.
+// Where the program is built without fontconfig, this does nothing.
 class FontConfigWarmup
 {
 public:
