@@ -67,10 +67,12 @@ void SeriesLine::addBucket(QPointF first, QPointF low, QPointF high, QPointF las
 
 void SeriesLine::stroke(int x, double top, double bottom)
 {
+    m_stretchStroked = true;
     const int upper = int(std::floor(top - m_width / 2));
     const int lower = int(std::ceil(bottom + m_width / 2));
     const QRect next(x, upper, int(m_width), std::max(1, lower - upper));
-    // A level stretch is one rectangle, not one a column.
+    // A level stretch is one rectangle, not one a column, and so are the level ends of two
+    // stretches that touch.
     if (!m_strokes.isEmpty() && m_strokes.last().top() == next.top() &&
         m_strokes.last().bottom() == next.bottom() && m_strokes.last().right() + 1 >= x) {
         m_strokes.last().setRight(next.right());
@@ -85,9 +87,10 @@ void SeriesLine::closeColumn()
         return;
     const Column column = m_column;
     m_column.count = 0;
-    if (column.count > 2 && m_hasPrevious && column.x - m_previous.x <= 1) {
-        // Many values next to the column before: one upright stroke takes the step from its
-        // last value and this column's range.
+    if (m_hasPrevious && column.x - m_previous.x <= 1 &&
+        (column.count > 2 || m_previous.count > 2)) {
+        // Many values in this column or the one before: one upright stroke takes the step from
+        // its last value and this column's range, as a line would a pixel long.
         drawLine();
         const double top = std::min(m_previous.last.y(), column.high.y());
         const double bottom = std::max(m_previous.last.y(), column.low.y());
@@ -119,23 +122,26 @@ void SeriesLine::drawLine()
 void SeriesLine::breakLine()
 {
     closeColumn();
-    if (m_columns == 1 && m_strokes.isEmpty() && m_line.size() == 1)
+    if (m_columns == 1 && !m_stretchStroked && m_line.size() == 1)
         m_painter.drawEllipse(m_line.front(), 1.5, 1.5);
     else
         drawLine();
     m_line.clear();
-    if (!m_strokes.isEmpty()) {
-        // Upright strokes on whole pixels need no smoothing, which would cost them most.
-        // Set and put back by hand: save() and restore() would replay the clip each time.
-        const QPen pen = m_painter.pen();
-        const bool smooth = m_painter.testRenderHint(QPainter::Antialiasing);
-        m_painter.setRenderHint(QPainter::Antialiasing, false);
-        m_painter.setPen(Qt::NoPen);
-        m_painter.drawRects(m_strokes.constData(), int(m_strokes.size()));
-        m_painter.setPen(pen);
-        m_painter.setRenderHint(QPainter::Antialiasing, smooth);
-        m_strokes.clear();
-    }
+    m_stretchStroked = false;
     m_hasPrevious = false;
     m_columns = 0;
+}
+
+void SeriesLine::drawStrokes()
+{
+    if (m_strokes.isEmpty())
+        return;
+    // Upright strokes on whole pixels need no smoothing, which would cost them most. All of
+    // them in one call: in one colour, their order does not show, and each call's change of
+    // pen and smoothing costs the painter a replay of its clip.
+    const bool smooth = m_painter.testRenderHint(QPainter::Antialiasing);
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    m_painter.setPen(Qt::NoPen);
+    m_painter.drawRects(m_strokes.constData(), int(m_strokes.size()));
+    m_painter.setRenderHint(QPainter::Antialiasing, smooth);
 }
