@@ -26,31 +26,32 @@ SeriesLine::SeriesLine(QPainter &painter, PlotSeries::Series series)
 
 void SeriesLine::add(QPointF point)
 {
-    const int x = pixelColumn(point.x());
-    if (m_column.count > 0 && x != m_column.x)
-        closeColumn();
-    if (m_column.count == 0) {
-        m_column = {x, 0, point, point, point, point};
-    } else {
-        m_column.last = point;
-        if (point.y() > m_column.low.y())
-            m_column.low = point;
-        if (point.y() < m_column.high.y())
-            m_column.high = point;
-    }
-    ++m_column.count;
+    take(pixelColumn(point.x()), 1, point, point, point, point);
 }
 
 void SeriesLine::addBucket(QPointF first, QPointF low, QPointF high, QPointF last)
 {
     const int x = pixelColumn(first.x());
-    if (pixelColumn(last.x()) != x) {
-        add(first);
-        add(low);
-        add(high);
-        add(last);
+    const int lastX = pixelColumn(last.x());
+    if (lastX == x) {
+        take(x, 4, first, low, high, last);
         return;
     }
+    // Across columns, each point in its own; the lowest and highest as one step where they
+    // share one.
+    take(x, 1, first, first, first, first);
+    const int middleX = pixelColumn(low.x());
+    if (pixelColumn(high.x()) == middleX) {
+        take(middleX, 2, low, low, high, high);
+    } else {
+        take(middleX, 1, low, low, low, low);
+        take(pixelColumn(high.x()), 1, high, high, high, high);
+    }
+    take(lastX, 1, last, last, last, last);
+}
+
+void SeriesLine::take(int x, int count, QPointF first, QPointF low, QPointF high, QPointF last)
+{
     if (m_column.count > 0 && x != m_column.x)
         closeColumn();
     if (m_column.count == 0) {
@@ -62,7 +63,7 @@ void SeriesLine::addBucket(QPointF first, QPointF low, QPointF high, QPointF las
         if (high.y() < m_column.high.y())
             m_column.high = high;
     }
-    m_column.count += 4;
+    m_column.count += count;
 }
 
 void SeriesLine::stroke(int x, double top, double bottom)

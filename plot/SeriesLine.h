@@ -44,6 +44,8 @@ private:
         QPointF first, last, low, high;
     };
 
+    // `count` values into column x, their first, lowest, highest and last as given.
+    void take(int x, int count, QPointF first, QPointF low, QPointF high, QPointF last);
     void closeColumn();
     void stroke(int x, double top, double bottom);
     void drawLine();
