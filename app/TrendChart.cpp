@@ -21,5 +21,5 @@ void TrendChart::setSpan(TrendHistory::Span span)
 void TrendChart::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    plot().paint(painter);
+    plot().paint(painter, &m_backdrop);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "plot/PlotBackdrop.h"
 #include "plot/TrendHistory.h"
 #include "plot/TrendPlot.h"
 
 #include <QWidget>
 
 // The trend's picture in a window: the history over the chosen span, drawn afresh at the
-// widget's size whenever a poll adds to it.
+// widget's size whenever a poll adds to it, over a backdrop kept while the size and the value
+// axes stay.
 class TrendChart : public QWidget
 {
     Q_OBJECT
@@ -27,4 +29,5 @@ private:
     const TrendHistory &m_history;
     int m_station;
     TrendHistory::Span m_span = TrendHistory::TenMinutes;
+    PlotBackdrop m_backdrop;
 };

@@ -1,5 +1,7 @@
 #include "plot/PlotFrame.h"
 
+#include "plot/PlotBackdrop.h"
+
 #include <QDateTime>
 #include <QFont>
 #include <QFontMetricsF>
@@ -74,19 +76,6 @@ PlotFrame::Axis PlotFrame::valueAxis(Range range)
     return {std::floor(low / step) * step, std::ceil(high / step) * step, step};
 }
 
-double PlotFrame::xAt(qint64 msecsSinceEpoch) const
-{
-    if (m_last == m_first)
-        return m_area.center().x();
-    return m_area.left() + m_xScale * double(msecsSinceEpoch - m_first);
-}
-
-double PlotFrame::yAt(PlotSeries::Series series, double value) const
-{
-    const Axis &axis = PlotSeries::isTemperature(series) ? m_temp : m_humi;
-    return m_area.bottom() - m_area.height() * (value - axis.low) / (axis.high - axis.low);
-}
-
 qint64 PlotFrame::timeStepMs() const
 {
     const qint64 span = std::max<qint64>(m_last - m_first, 1);
@@ -98,29 +87,49 @@ qint64 PlotFrame::timeStepMs() const
     return TimeSteps.back() * 1000;
 }
 
-void PlotFrame::paintBackground(QPainter &painter, const QString &title) const
+void PlotFrame::paintBackdrop(QPainter &painter) const
 {
     painter.fillRect(QRectF(QPointF(0, 0), QSizeF(m_size)), Qt::white);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-
-    painter.setPen(Qt::black);
-    painter.setFont(frameFont(16, true));
-    painter.drawText(QRectF(0, 6, m_size.width(), 26), Qt::AlignCenter, title);
     paintLegend(painter);
 
     // Upright and level rules need no smoothing, which would cost them more than the curves.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    paintTimeAxis(painter);
     paintValueAxis(painter, m_temp, true, QStringLiteral("Temperature (°C)"));
     paintValueAxis(painter, m_humi, false, QStringLiteral("Humidity (%RH)"));
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawText(QRectF(m_area.left(), m_size.height() - 18, m_area.width(), 16),
+                     Qt::AlignCenter, QStringLiteral("Time (UTC)"));
+}
+
+bool PlotFrame::sameBackdrop(const PlotFrame &other) const
+{
+    const auto same = [](const Axis &a, const Axis &b) {
+        return a.low == b.low && a.high == b.high && a.step == b.step;
+    };
+    return m_size == other.m_size && same(m_temp, other.m_temp) && same(m_humi, other.m_humi);
 }
 
 void PlotFrame::paint(QPainter &painter, const QString &title,
-                      const std::function<void(PlotSeries::Series)> &paintSeries) const
+                      const std::function<void(PlotSeries::Series)> &paintSeries,
+                      PlotBackdrop *backdrop) const
 {
-    paintBackground(painter, title);
+    if (backdrop)
+        backdrop->paint(painter, *this);
+    else
+        paintBackdrop(painter);
+    // What moves with the time shown: the title, the time axis and the curves. The backdrop's
+    // rules and text lie apart from them or in the same grey, so that the order does not show.
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setPen(Qt::black);
+    painter.setFont(frameFont(16, true));
+    painter.drawText(QRectF(0, 6, m_size.width(), 26), Qt::AlignCenter, title);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    paintTimeAxis(painter);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
     painter.save();
     painter.setClipRect(m_area.adjusted(-1, -1, 1, 1));
     for (const PlotSeries::Series series :
@@ -177,8 +186,9 @@ void PlotFrame::paintTimeAxis(QPainter &painter) const
         const double x = xAt(tick);
         painter.setPen(QPen(QColor(225, 225, 225), 1));
         painter.drawLine(QPointF(x, m_area.top()), QPointF(x, m_area.bottom()));
+        // The tick from below the bottom rule, which the backdrop has over the frame's edge.
         painter.setPen(QPen(Qt::black, 1));
-        painter.drawLine(QPointF(x, m_area.bottom()), QPointF(x, m_area.bottom() + 5));
+        painter.drawLine(QPointF(x, m_area.bottom() + 1), QPointF(x, m_area.bottom() + 5));
         QString label = utcTime(tick).toString(format);
         const QString date = utcTime(tick).toString(QStringLiteral("yyyy-MM-dd"));
         if (stepMs < 86400000 && date != lastDate)
@@ -187,8 +197,6 @@ void PlotFrame::paintTimeAxis(QPainter &painter) const
         painter.drawText(QRectF(x - 60, m_area.bottom() + 7, 120, 34),
                          Qt::AlignHCenter | Qt::AlignTop, label);
     }
-    painter.drawText(QRectF(m_area.left(), m_size.height() - 18, m_area.width(), 16),
-                     Qt::AlignCenter, QStringLiteral("Time (UTC)"));
 }
 
 void PlotFrame::paintValueAxis(QPainter &painter, const Axis &axis, bool left,

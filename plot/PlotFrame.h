@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 
+class PlotBackdrop;
 class QPainter;
 
 // What every plot of a run draws around its curves: the title, a legend of the four series,
@@ -34,19 +35,36 @@ public:
     QSize size() const { return m_size; }
     // Where the curves are drawn, and where a time or a value lands in it.
     QRectF plotArea() const { return m_area; }
-    double xAt(qint64 msecsSinceEpoch) const;
-    double yAt(PlotSeries::Series series, double value) const;
+    // Here, not in the source file: a redraw asks them for every bucket of every curve.
+    double xAt(qint64 msecsSinceEpoch) const
+    {
+        if (m_last == m_first)
+            return m_area.center().x();
+        return m_area.left() + m_xScale * double(msecsSinceEpoch - m_first);
+    }
+    double yAt(PlotSeries::Series series, double value) const
+    {
+        const Axis &axis = PlotSeries::isTemperature(series) ? m_temp : m_humi;
+        return m_area.bottom() - m_area.height() * (value - axis.low) / (axis.high - axis.low);
+    }
     // The time between ticks: the shortest of 1 s, 2 s, 5 s ... 1 min ... 1 h ... 1 d ... 4 weeks
     // that keeps the labels apart.
     qint64 timeStepMs() const;
 
     // The white ground, the title, the legend and the axes, then each curve by `paintSeries`,
-    // clipped to the plot area, set values under present values, and the frame last.
+    // clipped to the plot area, set values under present values, and the frame last. With a
+    // backdrop, the part of it that changes only with the size and the value axes comes from
+    // there.
     void paint(QPainter &painter, const QString &title,
-               const std::function<void(PlotSeries::Series)> &paintSeries) const;
+               const std::function<void(PlotSeries::Series)> &paintSeries,
+               PlotBackdrop *backdrop = nullptr) const;
+
+    // That part: the white ground, the legend, both value axes with their rules, labels and
+    // captions, and the time axis' caption.
+    void paintBackdrop(QPainter &painter) const;
+    bool sameBackdrop(const PlotFrame &other) const;
 
 private:
-    void paintBackground(QPainter &painter, const QString &title) const;
     void paintBorder(QPainter &painter) const;
 
     struct Axis

@@ -26,31 +26,32 @@ SeriesLine::SeriesLine(QPainter &painter, PlotSeries::Series series)
 
 void SeriesLine::add(QPointF point)
 {
-    const int x = pixelColumn(point.x());
-    if (m_column.count > 0 && x != m_column.x)
-        closeColumn();
-    if (m_column.count == 0) {
-        m_column = {x, 0, point, point, point, point};
-    } else {
-        m_column.last = point;
-        if (point.y() > m_column.low.y())
-            m_column.low = point;
-        if (point.y() < m_column.high.y())
-            m_column.high = point;
-    }
-    ++m_column.count;
+    take(pixelColumn(point.x()), 1, point, point, point, point);
 }
 
 void SeriesLine::addBucket(QPointF first, QPointF low, QPointF high, QPointF last)
 {
     const int x = pixelColumn(first.x());
-    if (pixelColumn(last.x()) != x) {
-        add(first);
-        add(low);
-        add(high);
-        add(last);
+    const int lastX = pixelColumn(last.x());
+    if (lastX == x) {
+        take(x, 4, first, low, high, last);
         return;
     }
+    // Across columns, each point in its own; the lowest and highest as one step where they
+    // share one.
+    take(x, 1, first, first, first, first);
+    const int middleX = pixelColumn(low.x());
+    if (pixelColumn(high.x()) == middleX) {
+        take(middleX, 2, low, low, high, high);
+    } else {
+        take(middleX, 1, low, low, low, low);
+        take(pixelColumn(high.x()), 1, high, high, high, high);
+    }
+    take(lastX, 1, last, last, last, last);
+}
+
+void SeriesLine::take(int x, int count, QPointF first, QPointF low, QPointF high, QPointF last)
+{
     if (m_column.count > 0 && x != m_column.x)
         closeColumn();
     if (m_column.count == 0) {
@@ -62,15 +63,17 @@ void SeriesLine::addBucket(QPointF first, QPointF low, QPointF high, QPointF las
         if (high.y() < m_column.high.y())
             m_column.high = high;
     }
-    m_column.count += 4;
+    m_column.count += count;
 }
 
 void SeriesLine::stroke(int x, double top, double bottom)
 {
+    m_stretchStroked = true;
     const int upper = int(std::floor(top - m_width / 2));
     const int lower = int(std::ceil(bottom + m_width / 2));
     const QRect next(x, upper, int(m_width), std::max(1, lower - upper));
-    // A level stretch is one rectangle, not one a column.
+    // A level stretch is one rectangle, not one a column, and so are the level ends of two
+    // stretches that touch.
     if (!m_strokes.isEmpty() && m_strokes.last().top() == next.top() &&
         m_strokes.last().bottom() == next.bottom() && m_strokes.last().right() + 1 >= x) {
         m_strokes.last().setRight(next.right());
@@ -85,9 +88,10 @@ void SeriesLine::closeColumn()
         return;
     const Column column = m_column;
     m_column.count = 0;
-    if (column.count > 2 && m_hasPrevious && column.x - m_previous.x <= 1) {
-        // Many values next to the column before: one upright stroke takes the step from its
-        // last value and this column's range.
+    if (m_hasPrevious && column.x - m_previous.x <= 1 &&
+        (column.count > 2 || m_previous.count > 2)) {
+        // Many values in this column or the one before: one upright stroke takes the step from
+        // its last value and this column's range, as a line would a pixel long.
         drawLine();
         const double top = std::min(m_previous.last.y(), column.high.y());
         const double bottom = std::max(m_previous.last.y(), column.low.y());
@@ -119,23 +123,26 @@ void SeriesLine::drawLine()
 void SeriesLine::breakLine()
 {
     closeColumn();
-    if (m_columns == 1 && m_strokes.isEmpty() && m_line.size() == 1)
+    if (m_columns == 1 && !m_stretchStroked && m_line.size() == 1)
         m_painter.drawEllipse(m_line.front(), 1.5, 1.5);
     else
         drawLine();
     m_line.clear();
-    if (!m_strokes.isEmpty()) {
-        // Upright strokes on whole pixels need no smoothing, which would cost them most.
-        // Set and put back by hand: save() and restore() would replay the clip each time.
-        const QPen pen = m_painter.pen();
-        const bool smooth = m_painter.testRenderHint(QPainter::Antialiasing);
-        m_painter.setRenderHint(QPainter::Antialiasing, false);
-        m_painter.setPen(Qt::NoPen);
-        m_painter.drawRects(m_strokes.constData(), int(m_strokes.size()));
-        m_painter.setPen(pen);
-        m_painter.setRenderHint(QPainter::Antialiasing, smooth);
-        m_strokes.clear();
-    }
+    m_stretchStroked = false;
     m_hasPrevious = false;
     m_columns = 0;
+}
+
+void SeriesLine::drawStrokes()
+{
+    if (m_strokes.isEmpty())
+        return;
+    // Upright strokes on whole pixels need no smoothing, which would cost them most. All of
+    // them in one call: in one colour, their order does not show, and each call's change of
+    // pen and smoothing costs the painter a replay of its clip.
+    const bool smooth = m_painter.testRenderHint(QPainter::Antialiasing);
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    m_painter.setPen(Qt::NoPen);
+    m_painter.drawRects(m_strokes.constData(), int(m_strokes.size()));
+    m_painter.setRenderHint(QPainter::Antialiasing, smooth);
 }

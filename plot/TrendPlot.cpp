@@ -57,16 +57,18 @@ QString TrendPlot::title() const
                                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
-void TrendPlot::paint(QPainter &painter) const
+void TrendPlot::paint(QPainter &painter, PlotBackdrop *backdrop) const
 {
-    m_frame.paint(painter, title(), [&](Series series) { paintSeries(painter, series); });
+    m_frame.paint(
+        painter, title(), [&](Series series) { paintSeries(painter, series); }, backdrop);
 }
 
 void TrendPlot::paintSeries(QPainter &painter, Series series) const
 {
     SeriesLine line(painter, series);
     const qint64 from = m_history.shownFromMs(m_span);
-    for (int i = 0; i < m_history.bucketsHeld(m_span); ++i) {
+    const int held = m_history.bucketsHeld(m_span);
+    for (int i = 0; i < held; ++i) {
         const TrendHistory::Bucket &bucket = m_history.bucket(m_span, i);
         const TrendHistory::SeriesBucket &values = bucket.series[std::size_t(series)];
         if (values.count == 0 || bucket.lastMs < from)

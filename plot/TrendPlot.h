@@ -17,7 +17,8 @@ class TrendPlot : public PlotSeries
 public:
     TrendPlot(const TrendHistory &history, TrendHistory::Span span, QSize size, int station);
 
-    void paint(QPainter &painter) const;
+    // With a backdrop, what does not move from one redraw to the next is taken from it.
+    void paint(QPainter &painter, PlotBackdrop *backdrop = nullptr) const;
     QString title() const;
     QRectF plotArea() const { return m_frame.plotArea(); }
     double xAt(qint64 msecsSinceEpoch) const { return m_frame.xAt(msecsSinceEpoch); }

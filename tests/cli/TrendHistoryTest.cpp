@@ -1,5 +1,6 @@
 #include "plot/TrendHistory.h"
 #include "PlotPixels.h"
+#include "plot/PlotBackdrop.h"
 #include "plot/TrendPlot.h"
 
 #include <QDateTime>
@@ -10,17 +11,18 @@
 namespace {
 const qint64 Start = QDateTime(QDate(2026, 12, 25), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch();
 
-QImage drawn(const TrendPlot &plot, QSize size)
+QImage drawn(const TrendPlot &plot, QSize size, PlotBackdrop *backdrop = nullptr)
 {
     QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
-    plot.paint(painter);
+    plot.paint(painter, backdrop);
     return image;
 }
 } // namespace
 
 // The trend's history: fixed memory over any run, the extremes and gaps of every bucket kept
-// through the joining of buckets, and each span drawn from what it holds.
+// through the joining of buckets, and each span drawn from what it holds, over a kept backdrop
+// as over a fresh one.
 class TrendHistoryTest : public QObject
 {
     Q_OBJECT
@@ -31,6 +33,8 @@ private slots:
     void gapStaysBlankThroughJoinedBuckets();
     void resumedLinesDoNotJoinAcrossThePause();
     void runShorterThanTheSpanFillsTheWidth();
+    void keptBackdropFollowsTheAxesAndTheSize_data();
+    void keptBackdropFollowsTheAxesAndTheSize();
 };
 
 void TrendHistoryTest::longRunKeepsItsHighsAndLowsInFixedBuckets_data()
@@ -156,6 +160,32 @@ void TrendHistoryTest::runShorterThanTheSpanFillsTheWidth()
         QCOMPARE(plot.xAt(Start), plot.plotArea().left());
         QCOMPARE(plot.xAt(Start + 59000), plot.plotArea().right());
     }
+}
+
+void TrendHistoryTest::keptBackdropFollowsTheAxesAndTheSize_data()
+{
+    QTest::addColumn<double>("laterTemperature");
+    QTest::addColumn<QSize>("laterSize");
+    QTest::newRow("same axes and size") << 21.5 << QSize(720, 400);
+    QTest::newRow("temperature past its axis") << 48.0 << QSize(720, 400);
+    QTest::newRow("wider window") << 21.5 << QSize(900, 400);
+}
+
+void TrendHistoryTest::keptBackdropFollowsTheAxesAndTheSize()
+{
+    // A window's redraws share one backdrop: each must be the picture drawn without one.
+    QFETCH(double, laterTemperature);
+    QFETCH(QSize, laterSize);
+    TrendHistory history;
+    PlotBackdrop backdrop;
+    for (qint64 s = 0; s < 600; ++s)
+        history.add({Start + s * 1000, 25.0, 20.0 + double(s % 3), 50.0, 40.0 + double(s % 5)});
+    const TrendPlot first(history, TrendHistory::TenMinutes, QSize(720, 400), 1);
+    QCOMPARE(drawn(first, QSize(720, 400), &backdrop), drawn(first, QSize(720, 400)));
+    for (qint64 s = 600; s < 660; ++s)
+        history.add({Start + s * 1000, 25.0, laterTemperature, 50.0, 41.0});
+    const TrendPlot later(history, TrendHistory::TenMinutes, laterSize, 1);
+    QCOMPARE(drawn(later, laterSize, &backdrop), drawn(later, laterSize));
 }
 
 QTEST_MAIN(TrendHistoryTest)
