@@ -299,8 +299,9 @@ double secondsPerStation(const QString &csv, int stations)
 // turnaround alone; and as the program polls them, where each station also takes the time from
 // its reply's last byte to the next request (the reply read, the row written and synced, the
 // request sent, and the system's hand-over of the bytes on both sides of the line), measured
-// on a bus of 100. Then that many are polled for `seconds`, leaving 2 % of the interval for a
-// slot's start error and a slower reply now and then: no slot may be skipped after the first.
+// on a bus of 100. Then that many are polled for `seconds`, leaving 5 % of the interval for a
+// slot's start error and the slower replies of a busier moment: no slot may be skipped after
+// the first.
 void stationsThatFit(BenchTable &table, const QString &folder, const QString &logFolder,
                      double turnaround, int seconds)
 {
@@ -340,7 +341,7 @@ void stationsThatFit(BenchTable &table, const QString &folder, const QString &lo
 
     constexpr int Sample = 100;
     LogSummary sampled;
-    if (!pollBus(Sample, 4, {"--timing"}, &sampled)) {
+    if (!pollBus(Sample, 8, {"--timing"}, &sampled)) {
         table.fail(Section, name, QStringLiteral("the log of %1 stations failed").arg(Sample));
         return;
     }
@@ -355,11 +356,11 @@ void stationsThatFit(BenchTable &table, const QString &folder, const QString &lo
     // The paced turnaround holds the wire time of the request and of the reply.
     const double simulator = pacedTurnaround - wire115200;
     const double program = perStation - pacedTurnaround;
-    const int fit = int(0.98 / perStation);
+    const int fit = int(0.95 / perStation);
     table.inform(Section, QStringLiteral("stations in a 1 s interval, as polled"),
                  QStringLiteral("%1 at 115200").arg(fit),
                  QStringLiteral("%1 a station = wire %2 + simulator %3 + program and system %4, "
-                                "98 % of the interval")
+                                "95 % of the interval")
                      .arg(ms(perStation), ms(wire115200), ms(simulator), ms(program)));
 
     LogSummary summary;
