@@ -162,7 +162,7 @@ void PlotFrame::paintLegend(QPainter &painter) const
     double x = (m_size.width() - width) / 2;
     const double y = 46;
     for (const PlotSeries::Series series : {TempPv, TempSv, HumiPv, HumiSv}) {
-        painter.setPen(QPen(PlotSeries::colour(series), 3));
+        painter.setPen(QPen(PlotSeries::colour(series), PlotSeries::lineWidth(series) + 1));
         painter.drawLine(QPointF(x, y), QPointF(x + Swatch, y));
         x += Swatch + Gap;
         painter.setPen(Qt::black);

@@ -17,7 +17,7 @@ int pixelColumn(double x)
 } // namespace
 
 SeriesLine::SeriesLine(QPainter &painter, PlotSeries::Series series)
-    : m_painter(painter), m_width(2)
+    : m_painter(painter), m_width(PlotSeries::lineWidth(series))
 {
     const QColor ink = PlotSeries::colour(series);
     m_painter.setPen(QPen(ink, m_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
