@@ -273,7 +273,6 @@ void TrendWindowTest::valuesTheControllerCannotGiveLeaveAGap()
     }
 }
 
-QTEST_MAIN(TrendWindowTest)
 void TrendWindowTest::recordingFollowsItsFile_data()
 {
     QTest::addColumn<QString>("fault");
@@ -353,4 +352,5 @@ void TrendWindowTest::recordingFollowsItsFile()
     QVERIFY(trend.messages.texts().isEmpty());
 }
 
+QTEST_MAIN(TrendWindowTest)
 #include "TrendWindowTest.moc"

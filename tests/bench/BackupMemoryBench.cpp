@@ -82,7 +82,9 @@ FirmwareFigures measureFirmware(const QString &firmware, int repetitions)
 {
     FirmwareFigures figures;
     QTemporaryDir folder;
-    const QString file = scratchFolder(folder) + QStringLiteral("/backup-%1.csv").arg(firmware);
+    // A folder of this run's own, so that runs side by side keep to their own files.
+    const QTemporaryDir scratch(scratchFolder(folder) + QStringLiteral("/bench_vq742-XXXXXX"));
+    const QString file = scratch.filePath(QStringLiteral("backup-%1.csv").arg(firmware));
     const QString output = folder.filePath(QStringLiteral("out.csv"));
     SimulatorProcess sim(
         folder.path(), 63,

@@ -384,7 +384,9 @@ void runLogBench(BenchTable &table, int scheduleSeconds)
     QTemporaryDir dir;
     // The log is written where a sync to disk costs nothing, so that the line and the program
     // are measured, not the disk.
-    const QString logFolder = scratchFolder(dir);
+    // A folder of this run's own there, so that runs side by side keep to their own files.
+    QTemporaryDir logs(scratchFolder(dir) + QStringLiteral("/bench_vq742-XXXXXX"));
+    const QString logFolder = logs.path();
     double turnaround = -1;
     scheduleAtOneSecond(table, dir.path(), logFolder, scheduleSeconds);
     memoryOverManyPolls(table, dir.path(), logFolder, quick ? 20000 : 100000, &turnaround);
