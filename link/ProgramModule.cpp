@@ -4,7 +4,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+
+#if defined(Q_OS_UNIX)
+#include <dlfcn.h>
+#else
 #include <QLibrary>
+#endif
 
 namespace {
 // The first that loads wins; the package's folder serves a copy of the program elsewhere, such
@@ -12,16 +18,42 @@ namespace {
 QStringList moduleCandidates(const QString &file)
 {
     const QDir programFolder(QCoreApplication::applicationDirPath());
+#if defined(Q_OS_UNIX)
+    const QString name = file + QStringLiteral(".so");
+#else
+    const QString &name = file; // QLibrary adds the system's suffix
+#endif
     QStringList candidates{
-        programFolder.filePath(file),
+        programFolder.filePath(name),
         QDir::cleanPath(programFolder.filePath(QLatin1String(BuildInfo::modulesFromProgram))) +
-            QLatin1Char('/') + file,
-        QLatin1String(BuildInfo::packagedModules) + QLatin1Char('/') + file};
+            QLatin1Char('/') + name,
+        QLatin1String(BuildInfo::packagedModules) + QLatin1Char('/') + name};
     candidates.removeDuplicates();
     return candidates;
 }
 } // namespace
 
+#if defined(Q_OS_UNIX)
+// dlopen with the whole path, not QLibrary: a module is one known file, and QLibrary's search
+// of names and suffixes, its configuration and its logging add to every command's start.
+QFunctionPointer ProgramModule::resolve(const QString &file, const char *entry, QString *tried)
+{
+    QStringList failures;
+    for (const QString &candidate : moduleCandidates(file)) {
+        const QByteArray path = QFile::encodeName(candidate);
+        // Loaded for the program's life: never closed.
+        if (void *handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL)) {
+            if (void *found = dlsym(handle, entry))
+                return reinterpret_cast<QFunctionPointer>(found);
+        }
+        const char *why = dlerror();
+        failures << QStringLiteral("%1 (%2)").arg(candidate, why ? QString::fromLocal8Bit(why)
+                                                                 : QStringLiteral("unknown error"));
+    }
+    *tried = failures.join(QStringLiteral("; "));
+    return nullptr;
+}
+#else
 QFunctionPointer ProgramModule::resolve(const QString &file, const char *entry, QString *tried)
 {
     QStringList failures;
@@ -36,3 +68,4 @@ QFunctionPointer ProgramModule::resolve(const QString &file, const char *entry, 
     *tried = failures.join(QStringLiteral("; "));
     return nullptr;
 }
+#endif
