@@ -1,7 +1,10 @@
 #include "cli/Console.h"
 
+#include "cli/ExitCode.h"
+
 #include <QtGlobal>
 
+#include <cerrno>
 #include <cstdio>
 
 // The one place that asks the system what a stream is: a terminal, the journal.
@@ -18,13 +21,26 @@
 
 namespace {
 bool g_journalForm = false;
+// Standard output as out() and outBytes() left it: the reason (errno) their bytes were refused,
+// and whether bytes of theirs still wait in the stream's buffer.
+int g_outError = 0;
+bool g_outWaiting = false;
+
+void noteOutError(int why)
+{
+    if (g_outError == 0)
+        g_outError = why != 0 ? why : EIO;
+}
 } // namespace
 
 namespace Console {
 void out(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
+        noteOutError(errno);
+    g_outWaiting = true;
 }
 
 void err(const QString &text)
@@ -35,14 +51,38 @@ void err(const QString &text)
 
 void outBytes(QByteArrayView bytes)
 {
-    std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) ||
+        std::fflush(stdout) != 0)
+        noteOutError(errno);
+    g_outWaiting = false;
 }
 
 int fail(int exitCode, const QString &message)
 {
     say(Priority::Error, message);
     return exitCode;
+}
+
+int finish(int exitCode)
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int why = errno;
+    if (!flushed && g_outWaiting)
+        noteOutError(why);
+    // A command that wrote standard output itself (a backup, a log to "-") has said what it lost
+    // and failed; the stream's state speaks for it only when it claims success.
+    const bool lost =
+        g_outError != 0 || (exitCode == ExitCode::Done && (!flushed || std::ferror(stdout)));
+    if (!lost)
+        return exitCode;
+    const int reason = g_outError != 0 ? g_outError : why;
+    say(Priority::Error,
+        QStringLiteral("standard output: %1")
+            .arg(reason != 0 ? qt_error_string(reason)
+                             : QStringLiteral("not all of the output was written")));
+    return exitCode == ExitCode::Done ? ExitCode::BadInput : exitCode;
 }
 
 void say(Priority priority, const QString &line)

@@ -17,6 +17,9 @@ inline bool isStandardStream(const QString &path)
 // The message as an error line of standard error (see say()); returns `exitCode` for the
 // caller to return.
 int fail(int exitCode, const QString &message);
+// The command's exit status once standard output has taken all it was given: output lost (a
+// full disk under a redirection) is said, and a command that would have ended well fails.
+int finish(int exitCode);
 
 // How much a line of standard error weighs, as syslog's priorities.
 enum class Priority { Error = 3, Warning = 4, Info = 6 };

@@ -7,12 +7,9 @@
 
 #include <QCoreApplication>
 
-int main(int argc, char *argv[])
+namespace {
+int runCommandLine()
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("vq742-cli"));
-    QCoreApplication::setApplicationVersion(QLatin1String(BuildInfo::version));
-
     QString error;
     const std::optional<CommandLine> line =
         CommandLine::parse(QCoreApplication::arguments().mid(1), &error);
@@ -36,4 +33,13 @@ int main(int argc, char *argv[])
     }
     Interrupt::install();
     return line->command()->run(*line);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vq742-cli"));
+    QCoreApplication::setApplicationVersion(QLatin1String(BuildInfo::version));
+    return Console::finish(runCommandLine());
 }

@@ -193,9 +193,14 @@ bool CsvLogFile::writeLine(const QByteArray &line)
     m_end = m_file.size();
     if (written < bytes.size())
         return false;
-    // A pipe's reader gets each row as it completes.
-    if (m_standardOutput)
-        return m_file.flush();
+    // A pipe's reader gets each row as it completes. The stream's buffer took the bytes, so a
+    // full disk under a redirection is only seen here.
+    if (m_standardOutput) {
+        if (m_file.flush())
+            return true;
+        m_error = QStringLiteral("standard output: %1").arg(m_file.errorString());
+        return false;
+    }
     syncToDisk(m_file.handle());
     return true;
 }

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -57,6 +59,8 @@ private slots:
     void progressOnlyOnATerminal();
     void dashIsStandardOutput_data();
     void dashIsStandardOutput();
+    void fullStandardOutputIsSaid_data();
+    void fullStandardOutputIsSaid();
     void backupFromStandardInput_data();
     void backupFromStandardInput();
     void refusesOptionsItDoesNotTake_data();
@@ -589,6 +593,44 @@ void CliEndToEndTest::dashIsStandardOutput()
         QCOMPARE(got, expected);
     }
     QVERIFY(!QFileInfo::exists(QStringLiteral("-")));
+}
+
+void CliEndToEndTest::fullStandardOutputIsSaid_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    // The line that names what was lost.
+    QTest::addColumn<QString>("said");
+    const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    const QString stream = QStringLiteral("standard output: ") + full;
+    QTest::newRow("read who, a table") << QStringList{"read", "who"} << stream;
+    QTest::newRow("scan, a table") << QStringList{"scan", "--stations", "1-2"} << stream;
+    QTest::newRow("read rcs -, a bitmap") << QStringList{"read", "rcs", "-"} << stream;
+    QTest::newRow("help") << QStringList{"help", "read"} << stream;
+    QTest::newRow("log -o -, its header")
+        << QStringList{"log", "-o", "-", "--duration", "300ms", "--interval", "100ms"} << stream;
+    QTest::newRow("backup -o -") << QStringList{"backup", "-o", "-", "--what", "rtd"}
+                                 << QStringLiteral("-: ") + full;
+}
+
+// Standard output redirected to a full disk: the command fails with one line saying so, never
+// exit status 0 over output that went nowhere.
+void CliEndToEndTest::fullStandardOutputIsSaid()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    QVERIFY(startSimulator({}));
+    if (arguments.first() != QLatin1String("help"))
+        arguments += link() + QStringList{"-q"};
+    QProcess cli;
+    cli.setStandardOutputFile(QStringLiteral("/dev/full"));
+    cli.start(CliProcess::executablePath(), arguments);
+    QVERIFY(cli.waitForFinished(60000));
+    const QStringList lines = QString::fromLocal8Bit(cli.readAllStandardError())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(cli.exitCode(), 1);
+    QCOMPARE(lines.count(QStringLiteral("vq742-cli: ") + said), 1);
 }
 
 void CliEndToEndTest::backupFromStandardInput_data()
