@@ -109,7 +109,7 @@ bool Exchange::send(const QByteArray &frame, int threshold)
     m_echoUndecided = frame.size() > OwnHeaderLength;
     m_echoDropped = 0;
     m_firstTellingByte = firstTellingByte(frame);
-    m_timer.start();
+    m_timer.arm();
     m_port.setRThreshold(threshold);
     m_port.setOutput(frame);
     if (!m_port.portOpen()) {
@@ -202,7 +202,7 @@ bool Exchange::passEcho()
     m_echoUndecided = false;
     // The controller answers after the echo: its silence counts from here.
     if (m_timer.isActive())
-        m_timer.start();
+        m_timer.arm();
     if (m_port.inBufferCount() == 0)
         return false;
     m_heard = true;
@@ -265,8 +265,8 @@ void Exchange::takeAssembled(const QByteArray &chunk)
         m_timer.stop();
         m_waiting = false;
         emit frameCompleted(m_assembler.frame());
-    } else if (m_timer.isActive()) {
-        m_timer.start();
+    } else {
+        m_timer.restartOnByte();
     }
 }
 
@@ -283,8 +283,8 @@ void Exchange::takeStreamed(const QByteArray &chunk)
     } else if (m_streamHead.size() < OwnHeaderLength) {
         m_streamHead += chunk.first(std::min(chunk.size(), OwnHeaderLength - m_streamHead.size()));
     }
-    if (m_timer.isActive() && mayBeOwnReply(m_streamHead))
-        m_timer.start();
+    if (mayBeOwnReply(m_streamHead))
+        m_timer.restartOnByte();
     emit chunkReceived(chunk);
 }
 
@@ -296,7 +296,7 @@ void Exchange::onPartialArrival()
     // Fewer bytes than a fixed-length reply wait: they re-arm the time-out only when they
     // begin this window's reply.
     if (m_waiting && m_timer.isActive() && mayBeOwnReply(m_port.peekInput(OwnHeaderLength)))
-        m_timer.start();
+        m_timer.restartOnByte();
 }
 
 void Exchange::onTimeout()
