@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -178,6 +179,75 @@ void GroupFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
         painter->restore();
     }
     painter->restore();
+}
+
+void GroupFrameStyle::drawControl(ControlElement element, const QStyleOption *option,
+                                  QPainter *painter, const QWidget *widget) const
+{
+    const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option);
+    if (element == CE_ItemViewItem && item && drawOneLineItem(*item, painter, widget))
+        return;
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+bool GroupFrameStyle::drawOneLineItem(const QStyleOptionViewItem &item, QPainter *painter,
+                                      const QWidget *widget) const
+{
+    // Without a check box or an icon, and with the whole cell shown as selected, Fusion gives
+    // the text the whole cell; below an icon it would not.
+    constexpr QStyleOptionViewItem::ViewItemFeatures Others =
+        QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
+        QStyleOptionViewItem::HasDecoration;
+    if (item.text.isEmpty() || (item.features & Others) || (item.state & State_Editing) ||
+        !item.showDecorationSelected || item.decorationPosition == QStyleOptionViewItem::Bottom)
+        return false;
+    const int margin = proxy()->pixelMetric(PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = item.rect.adjusted(margin, 0, -margin, 0);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(item.direction);
+    textOption.setAlignment(visualAlignment(item.direction, item.displayAlignment));
+    QTextLayout layout(item.text, item.font);
+    layout.setTextOption(textOption);
+    // The glyphs are kept from the layout for drawing, which otherwise shapes them again.
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(textRect.width());
+    line.setPosition(QPointF(0, 0));
+    const bool oneLine = !layout.createLine().isValid();
+    layout.endLayout();
+    // A text too long for its cell is elided, and one with a line separator takes two lines:
+    // Fusion's.
+    if (!oneLine || line.naturalTextWidth() > textRect.width())
+        return false;
+
+    painter->save();
+    painter->setClipRect(item.rect);
+    proxy()->drawPrimitive(PE_PanelItemViewItem, &item, painter, widget);
+    QPalette::ColorGroup group = item.state & State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(item.state & State_Active))
+        group = QPalette::Inactive;
+    painter->setPen(item.palette.color(
+        group, item.state & State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    // Where Fusion puts it: at the left of the text's room, up or down as aligned; the layout
+    // places it across.
+    const QRect placed = alignedRect(Qt::LayoutDirectionAuto, item.displayAlignment,
+                                     layout.boundingRect().size().toSize(), textRect);
+    layout.draw(painter, QPointF(textRect.x(), placed.top()));
+    if (item.state & State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(item);
+        focus.rect = proxy()->subElementRect(SE_ItemViewItemFocusRect, &item, widget);
+        focus.state |= State_KeyboardFocusChange | State_Item;
+        const QPalette::ColorGroup focusGroup =
+            item.state & State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        focus.backgroundColor = item.palette.color(
+            focusGroup, item.state & State_Selected ? QPalette::Highlight : QPalette::Window);
+        proxy()->drawPrimitive(PE_FrameFocusRect, &focus, painter, widget);
+    }
+    painter->restore();
+    return true;
 }
 
 void GroupFrameStyle::installOverFusion()

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
+#include <QStandardItemModel>
 #include <QStyleFactory>
+#include <QTableView>
 #include <QTest>
 
 #include <cmath>
@@ -11,7 +14,8 @@
 #include <memory>
 
 // The group-box frame drawn without Fusion's picture, against the picture itself: the same
-// boxes rendered with Fusion and with GroupFrameStyle, pixel by pixel.
+// boxes rendered with Fusion and with GroupFrameStyle, pixel by pixel. Likewise a view's cells,
+// whose one-line texts GroupFrameStyle lays out itself.
 class GroupFrameStyleTest : public QObject
 {
     Q_OBJECT
@@ -20,6 +24,8 @@ private slots:
     void looksAsFusion();
     void repaintOfFieldsLooksAsTheWholePaint_data();
     void repaintOfFieldsLooksAsTheWholePaint();
+    void cellLooksAsFusion_data();
+    void cellLooksAsFusion();
     void installsOnlyOverFusion();
 
 private:
@@ -184,6 +190,119 @@ void GroupFrameStyleTest::repaintOfFieldsLooksAsTheWholePaint()
         worst <= tolerance,
         qPrintable(
             QStringLiteral("pixel (%1, %2) differs by %3").arg(at.x()).arg(at.y()).arg(worst)));
+}
+
+void GroupFrameStyleTest::cellLooksAsFusion_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<int>("width"); // 0: just as wide as the text needs
+    QTest::addColumn<int>("rowHeight");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addColumn<qreal>("ratio");
+
+    const int left = Qt::AlignLeft | Qt::AlignVCenter;
+    const int right = Qt::AlignRight | Qt::AlignVCenter;
+    const QString marks = QStringLiteral("B\u21B5D\u21B5F\u21B5H\u21B5J\u21B5L\u21B5N");
+    const auto row = [](const char *name, const QString &text, int alignment, int width,
+                        int rowHeight) -> QTestData & {
+        return QTest::newRow(name) << text << alignment << width << rowHeight;
+    };
+    row("fits, left", "TEXT 001 0", left, 200, 22) << false << false << true << false << 1.0;
+    row("line-break marks", marks, left, 200, 22) << false << false << true << false << 1.0;
+    row("no-character marks", QStringLiteral("ctl\uFFFD\uFFFD mix"), left, 200, 22)
+        << false << false << true << false << 1.0;
+    row("right-aligned number", "1234.5", right, 90, 22) << false << false << true << false << 1.0;
+    row("centred name", "DI Name 1", Qt::AlignCenter, 120, 22)
+        << false << false << true << false << 1.0;
+    row("at the top", "Parameter", Qt::AlignLeft | Qt::AlignTop, 120, 30)
+        << false << false << true << false << 1.0;
+    row("selected", marks, left, 200, 22) << true << false << true << false << 1.0;
+    row("current, focused", marks, left, 200, 22) << true << true << true << false << 1.0;
+    row("disabled", marks, left, 200, 22) << false << false << false << false << 1.0;
+    row("right to left", QStringLiteral("\u05E9\u05DC\u05D5\u05DD 12"), left, 200, 22)
+        << false << false << true << true << 1.0;
+    row("row lower than the line", marks, left, 200, 9) << false << false << true << false << 1.0;
+    row("just fits", "WWWW", left, 0, 22) << false << false << true << false << 1.0;
+    row("elided", marks, right, 60, 22) << false << false << true << false << 1.0;
+    row("200 %", marks, right, 200, 22) << true << false << true << false << 2.0;
+}
+
+// A view of one text: its cell drawn by GroupFrameStyle as by Fusion, in every state a grid shows.
+void GroupFrameStyleTest::cellLooksAsFusion()
+{
+    QFETCH(QString, text);
+    QFETCH(int, alignment);
+    QFETCH(int, width);
+    QFETCH(int, rowHeight);
+    QFETCH(bool, selected);
+    QFETCH(bool, focused);
+    QFETCH(bool, enabled);
+    QFETCH(bool, rightToLeft);
+    QFETCH(qreal, ratio);
+
+    // A second row below, where a text too tall for its cell would spill.
+    QStandardItemModel model(2, 1);
+    model.setData(model.index(0, 0), text);
+    model.setData(model.index(0, 0), alignment, Qt::TextAlignmentRole);
+    if (width == 0) {
+        // Exactly as wide as the text and its margins: the widest text that is not elided.
+        width = int(std::ceil(QFontMetricsF(QApplication::font()).horizontalAdvance(text))) +
+                2 * (QApplication::style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    }
+    const auto render = [&](QStyle &style) {
+        QTableView view;
+        view.setStyle(&style);
+        view.setPalette(style.standardPalette());
+        view.setModel(&model);
+        // As a register grid has it: one line to a cell.
+        view.setWordWrap(false);
+        view.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        view.setEnabled(enabled);
+        view.setFrameShape(QFrame::NoFrame);
+        view.setShowGrid(false);
+        view.horizontalHeader()->hide();
+        view.verticalHeader()->hide();
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.verticalHeader()->setMinimumSectionSize(1);
+        view.setColumnWidth(0, width);
+        view.setRowHeight(0, rowHeight);
+        view.setRowHeight(1, rowHeight);
+        view.resize(width, 2 * rowHeight);
+        if (selected)
+            view.selectionModel()->select(model.index(0, 0), QItemSelectionModel::Select);
+        if (focused) {
+            view.show();
+            view.activateWindow();
+            if (!QTest::qWaitForWindowActive(&view))
+                return QImage();
+            view.setFocus();
+            view.setCurrentIndex(model.index(0, 0));
+        }
+        QImage image(view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        view.viewport()->render(&image);
+        return image;
+    };
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    GroupFrameStyle drawn(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QImage expected = render(*fusion);
+    const QImage actual = render(drawn);
+    QVERIFY2(!expected.isNull() && !actual.isNull(), "the view did not become active");
+    // The cell shows its text, not its ground alone.
+    QImage ground = expected;
+    ground.fill(expected.pixel(0, 0));
+    QVERIFY2(expected != ground, "Fusion drew no text");
+    if (actual != expected) {
+        expected.save(QStringLiteral("cell-expected.png"));
+        actual.save(QStringLiteral("cell-actual.png"));
+    }
+    QVERIFY(actual == expected);
 }
 
 void GroupFrameStyleTest::installsOnlyOverFusion()
