@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -51,11 +52,7 @@ struct Trend
     QImage picture;
     qint64 polls = 0;
 
-    Trend() : picture(720, 400, QImage::Format_RGB32)
-    {
-        chart.resize(720, 400);
-        chart.setSpan(TrendHistory::EightHours);
-    }
+    Trend() : picture(720, 400, QImage::Format_RGB32) { chart.resize(720, 400); }
     // Polls up to `total`, the chart redrawn after every hundredth as a window shows it.
     void pollUntil(qint64 total)
     {
@@ -70,23 +67,33 @@ struct Trend
 
 void runTrendBench(BenchTable &table, int redraws)
 {
+    // What earlier parts freed would otherwise take the trend's first allocations without a
+    // page more resident, and its share would read as none.
+    malloc_trim(0);
     const long long before = ownResidentKiB();
     auto trend = std::make_unique<Trend>();
+    // The whole run, whose buckets are all in use by the 1,000th poll: what is compared is the
+    // polls' share, not a span filling up and drawing more (the 8 h span does so for 8 h).
+    trend->chart.setSpan(TrendHistory::All);
     trend->pollUntil(1000);
     const long long early = ownResidentKiB();
     trend->pollUntil(100000);
     const long long late = ownResidentKiB();
-    if (before < 0 || early <= before || late < 0) {
+    if (before < 0 || late < 0) {
         table.fail(Section, QStringLiteral("resident memory, 100,000 / 1,000 polls"),
                    QStringLiteral("/proc/self/status unreadable"));
+    } else if (early <= before) {
+        table.fail(Section, QStringLiteral("resident memory, 100,000 / 1,000 polls"),
+                   QStringLiteral("no growth after 1,000 polls to compare with"));
     } else {
         // The trend's own share: what the process holds more than before it was made.
         const double ratio = double(late - before) / double(early - before);
         table.add(Section, QStringLiteral("resident memory, 100,000 / 1,000 polls"), plain(ratio),
-                  mib(double(early - before)) + QStringLiteral(" after 1,000"),
+                  mib(double(early - before)) + QStringLiteral(" after 1,000, the whole run shown"),
                   QStringLiteral("<= 1.05"), ratio <= 1.05);
     }
 
+    trend->chart.setSpan(TrendHistory::EightHours);
     std::vector<double> seconds;
     seconds.reserve(std::size_t(redraws));
     for (int i = 0; i < redraws; ++i) {
