@@ -31,41 +31,41 @@ QStringList moduleCandidates(const QString &file)
     candidates.removeDuplicates();
     return candidates;
 }
+
+// The entry point of the module at `path`; null, with `why`, when it does not load or lacks it.
+QFunctionPointer entryOf(const QString &path, const char *entry, QString *why)
+{
+#if defined(Q_OS_UNIX)
+    // dlopen with the whole path, not QLibrary: a module is one known file, and QLibrary's search
+    // of names and suffixes, its configuration and its logging add to every command's start.
+    // Loaded for the program's life: never closed.
+    if (void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL)) {
+        if (void *found = dlsym(handle, entry))
+            return reinterpret_cast<QFunctionPointer>(found);
+    }
+    const char *error = dlerror();
+    *why = error ? QString::fromLocal8Bit(error) : QStringLiteral("unknown error");
+#else
+    QLibrary library(path);
+    if (library.load()) {
+        if (const QFunctionPointer found = library.resolve(entry))
+            return found;
+    }
+    *why = library.errorString();
+#endif
+    return nullptr;
+}
 } // namespace
 
-#if defined(Q_OS_UNIX)
-// dlopen with the whole path, not QLibrary: a module is one known file, and QLibrary's search
-// of names and suffixes, its configuration and its logging add to every command's start.
 QFunctionPointer ProgramModule::resolve(const QString &file, const char *entry, QString *tried)
 {
     QStringList failures;
     for (const QString &candidate : moduleCandidates(file)) {
-        const QByteArray path = QFile::encodeName(candidate);
-        // Loaded for the program's life: never closed.
-        if (void *handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL)) {
-            if (void *found = dlsym(handle, entry))
-                return reinterpret_cast<QFunctionPointer>(found);
-        }
-        const char *why = dlerror();
-        failures << QStringLiteral("%1 (%2)").arg(candidate, why ? QString::fromLocal8Bit(why)
-                                                                 : QStringLiteral("unknown error"));
+        QString why;
+        if (const QFunctionPointer found = entryOf(candidate, entry, &why))
+            return found;
+        failures << QStringLiteral("%1 (%2)").arg(candidate, why);
     }
     *tried = failures.join(QStringLiteral("; "));
     return nullptr;
 }
-#else
-QFunctionPointer ProgramModule::resolve(const QString &file, const char *entry, QString *tried)
-{
-    QStringList failures;
-    for (const QString &candidate : moduleCandidates(file)) {
-        QLibrary library(candidate);
-        if (library.load()) {
-            if (const QFunctionPointer found = library.resolve(entry))
-                return found;
-        }
-        failures << QStringLiteral("%1 (%2)").arg(candidate, library.errorString());
-    }
-    *tried = failures.join(QStringLiteral("; "));
-    return nullptr;
-}
-#endif
