@@ -135,17 +135,26 @@ int runBackup(const CommandLine &line)
         const QList<RegisterBlock> blocks = backupBlocks(*kinds, patterns, limits);
         ProgressBar bar(QStringLiteral("station %1").arg(client.station()), blocks.size(),
                         progressShown(line));
-        for (const RegisterBlock &block : blocks) {
-            const std::optional<BlockValues> values = client.readBlock(block);
-            if (!values)
-                return stationFailure(client, ExitCode::LineFault,
-                                      QStringLiteral("backup: %1: %2; no file written")
-                                          .arg(blockText(block), client.runner().errorText()));
+        bool written = true;
+        int writeErrno = 0;
+        qsizetype taken = 0;
+        const qsizetype read = client.readBlocks(blocks, [&](const BlockValues &values) {
             errno = 0;
-            if (!writer.writeBlock(block, values->words, values->texts))
-                return saveFailed();
+            written = writer.writeBlock(blocks.at(taken++), values.words, values.texts);
+            // The line is quieted after a failed write, which may leave errno its own.
+            writeErrno = errno;
             bar.advance();
+            return written;
+        });
+        if (!written) {
+            errno = writeErrno;
+            return saveFailed();
         }
+        if (read < blocks.size())
+            return stationFailure(
+                client, ExitCode::LineFault,
+                QStringLiteral("backup: %1: %2; no file written")
+                    .arg(blockText(blocks.at(read)), client.runner().errorText()));
         errno = 0;
         if (!writer.finish() || (!toOutput && !saved.commit()))
             return saveFailed();

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+#include <memory>
+
 namespace {
 int runCommandLine()
 {
@@ -34,11 +36,25 @@ int runCommandLine()
     Interrupt::install();
     return line->command()->run(*line);
 }
+
+// Qt's own event loop rather than GLib's: this program waits on a port, a pipe and a timer,
+// and GLib's loop costs each wake-up some microseconds more, before every reply is read. What
+// the program starts is not told so.
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
+{
+    const bool chosen = qEnvironmentVariableIsSet("QT_NO_GLIB");
+    if (!chosen)
+        qputenv("QT_NO_GLIB", "1");
+    auto app = std::make_unique<QCoreApplication>(argc, argv);
+    if (!chosen)
+        qunsetenv("QT_NO_GLIB");
+    return app;
+}
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vq742-cli"));
     QCoreApplication::setApplicationVersion(QLatin1String(BuildInfo::version));
     return Console::finish(runCommandLine());

@@ -164,15 +164,30 @@ void ExchangeQueue::attemptFailed(const QString &reason, Failure why)
     sendSoon();
 }
 
+bool ExchangeQueue::mayGoAhead() const
+{
+    // A request that would end at once (a stop, a lost port, no frame) keeps its turn, so that
+    // each request still ends after the one before it.
+    return !m_queue.empty() && m_queue.front().request.ahead && !m_sendQueued &&
+           !m_queue.front().request.frame.isEmpty() && m_port.portOpen() &&
+           !(m_stopCheck && m_stopCheck());
+}
+
 void ExchangeQueue::succeed(const QByteArray &reply)
 {
     const quint64 number = m_current->number;
     m_current.reset();
     m_cancelled = false;
     m_heard = true;
+    // From inside the exchange's signal, which has taken the whole reply and does nothing more.
+    const bool wentAhead = mayGoAhead();
+    if (wentAhead)
+        sendNext();
     ++m_emitting;
     emit answered(number, reply);
     --m_emitting;
+    if (wentAhead)
+        return;
     if (m_current || !m_queue.empty())
         sendSoon();
     else

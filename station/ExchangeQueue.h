@@ -43,6 +43,11 @@ public:
         int echoedAddresses = 0; // Fixed
         Accept accept;           // none: every complete reply
         Progress progress;       // Counted: each chunk stored
+        // Sent the moment the request before it is answered, before that answer is handled,
+        // so that the line is busy while the program handles it. Only for what changes nothing
+        // at the controller (reads): a stop or a cancel in that answer's handling finds it on
+        // the line already.
+        bool ahead = false;
     };
 
     // `portLabel` names the port in messages ("COM3").
@@ -85,6 +90,8 @@ private:
 
     // The next request, or the one on the line once more, after the current signal returns.
     void sendSoon();
+    // Whether the next queued request goes before the answer of the one just ended.
+    bool mayGoAhead() const;
     void sendNext();
     void onReply(const QByteArray &reply);
     void onTimedOut();

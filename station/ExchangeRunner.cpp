@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QTime>
 
+#include <algorithm>
+
 namespace {
 // Large enough for the display capture, the longest reply, to wait whole in the port.
 constexpr int InBufferBytes = 128 * 1024;
@@ -60,18 +62,18 @@ bool ExchangeRunner::open()
     m_queue = std::make_unique<ExchangeQueue>(*m_port, *m_exchange, m_options.portLabel());
     m_queue->setRetries(m_retries);
     m_queue->setStopCheck([this] { return m_interruptible && m_stopCheck && m_stopCheck(); });
+    m_ended.clear();
     QObject::connect(m_queue.get(), &ExchangeQueue::answered, m_queue.get(),
-                     [this](quint64, const QByteArray &bytes) {
-                         m_reply = bytes;
-                         m_ended = true;
+                     [this](quint64 request, const QByteArray &bytes) {
+                         m_ended.push_back({request, bytes, true});
                      });
     QObject::connect(m_queue.get(), &ExchangeQueue::failed, m_queue.get(),
-                     [this](quint64, const QString &reason, ExchangeQueue::Failure why) {
+                     [this](quint64 request, const QString &reason, ExchangeQueue::Failure why) {
                          m_error = reason;
                          m_lost = m_lost || why == ExchangeQueue::Failure::PortLost;
                          m_interrupted =
                              m_interrupted || why == ExchangeQueue::Failure::Interrupted;
-                         m_ended = true;
+                         m_ended.push_back({request, std::nullopt, m_queue->heardAnything()});
                      });
     if (m_options.trace)
         m_queue->setTrace([this](char direction, QByteArrayView bytes, const QString &note) {
@@ -115,22 +117,62 @@ std::optional<QByteArray> ExchangeRunner::counted(const QByteArray &frame, qint3
     return once({ExchangeQueue::Kind::Counted, frame, total, 0, accept, progress});
 }
 
+quint64 ExchangeRunner::queueFixedRead(const QByteArray &frame, int replyLength,
+                                       int echoedAddresses)
+{
+    if (!m_queue)
+        return 0;
+    return m_queue->enqueue(
+        {ExchangeQueue::Kind::Fixed, frame, replyLength, echoedAddresses, {}, {}, true});
+}
+
 std::optional<QByteArray> ExchangeRunner::once(ExchangeQueue::Request request)
+{
+    // Whatever the queue ends may end before enqueue() returns (a stop asked for, a port
+    // already lost).
+    return waitFor(m_queue ? m_queue->enqueue(std::move(request)) : 0);
+}
+
+std::optional<QByteArray> ExchangeRunner::waitFor(quint64 request)
 {
     if (!m_queue) {
         m_lost = true;
         m_error = QStringLiteral("port %1 lost: ").arg(m_options.portLabel());
         return std::nullopt;
     }
-    // One request at a time: whatever the queue ends is this one, perhaps before enqueue()
-    // returns (a stop asked for, a port already lost).
-    m_reply.reset();
-    m_ended = false;
-    m_queue->enqueue(std::move(request));
     // Each round of the loop returns once it has handled what woke it, so that the end of a
-    // request needs no wake-up of its own to end the wait.
-    while (!m_ended)
+    // request needs no wake-up of its own to end the wait. A request dropped after an earlier
+    // one failed never ends: the queue runs idle instead, and the earlier failure says why.
+    const auto ended = [&] {
+        return std::find_if(m_ended.begin(), m_ended.end(),
+                            [&](const Ended &e) { return e.request == request; });
+    };
+    while (ended() == m_ended.end() && m_queue->busy())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    m_heard = m_queue->heardAnything();
-    return std::exchange(m_reply, std::nullopt);
+    const auto it = ended();
+    if (it == m_ended.end()) {
+        m_heard = m_queue->heardAnything();
+        return std::nullopt;
+    }
+    m_heard = it->heard;
+    std::optional<QByteArray> reply = std::move(it->reply);
+    // Those before it are answers nobody waits for any more.
+    m_ended.erase(m_ended.begin(), std::next(it));
+    return reply;
+}
+
+void ExchangeRunner::settle()
+{
+    if (!m_queue)
+        return;
+    // How the request on the line ends is nobody's answer: a retry the cancel turns into an
+    // interruption is not the user's. A port lost meanwhile is lost all the same.
+    const QString error = m_error;
+    const bool interrupted = m_interrupted;
+    m_queue->cancel();
+    while (m_queue->busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    m_ended.clear();
+    m_error = m_lost ? m_error : error;
+    m_interrupted = interrupted;
 }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +54,15 @@ public:
     // whole: ETX CR LF at its length and the `echoedAddresses` address fields echoed.
     std::optional<QByteArray> fixedLength(const QByteArray &frame, int replyLength,
                                           int echoedAddresses);
+    // Reads of a known length, each queued now and sent the moment the reply before it is
+    // complete, so that the line stays busy while the program handles that reply; waitFor()
+    // takes each reply in the order queued. A request that ends without a good reply drops
+    // those queued after it: the caller stops there.
+    quint64 queueFixedRead(const QByteArray &frame, int replyLength, int echoedAddresses);
+    std::optional<QByteArray> waitFor(quint64 request);
+    // Drops the requests not yet sent and waits until the one on the line has ended: what is
+    // asked next is not taken for its reply.
+    void settle();
     // A reply that ends at its LF (the identification).
     std::optional<QByteArray> assembled(const QByteArray &frame, const Accept &accept);
     // A reply of exactly `total` bytes put together chunk by chunk (the display capture).
@@ -101,7 +111,13 @@ private:
     bool m_interruptible = true;
     StopCheck m_stopCheck;
     bool m_heard = false;
-    // What the queue ended the latest request with, through one pair of connections made once.
-    std::optional<QByteArray> m_reply;
-    bool m_ended = false;
+    // What the queue ended each request with, until it is waited for, through one pair of
+    // connections made once: at most the request waited for and the one queued behind it.
+    struct Ended
+    {
+        quint64 request;
+        std::optional<QByteArray> reply;
+        bool heard;
+    };
+    std::deque<Ended> m_ended;
 };

@@ -36,6 +36,30 @@ std::optional<BlockValues> StationClient::readOne(const RegisterBlock &block, in
     return StationFrames::readValues(block, registerNumber, limits(), *reply);
 }
 
+qsizetype StationClient::readBlocks(const QList<RegisterBlock> &blocks,
+                                    const std::function<bool(const BlockValues &values)> &take)
+{
+    const FirmwareLimits firmware = limits();
+    const auto queue = [&](qsizetype i) {
+        const FixedRequest request =
+            StationFrames::readRequest(m_station, blocks.at(i), AllRegisters, firmware);
+        return m_runner.queueFixedRead(request.frame, request.replyLength, request.echoedAddresses);
+    };
+    quint64 next = blocks.isEmpty() ? 0 : queue(0);
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const quint64 asked = next;
+        if (i + 1 < blocks.size())
+            next = queue(i + 1);
+        const std::optional<QByteArray> reply = m_runner.waitFor(asked);
+        if (!reply ||
+            !take(StationFrames::readValues(blocks.at(i), AllRegisters, firmware, *reply))) {
+            m_runner.settle();
+            return i;
+        }
+    }
+    return blocks.size();
+}
+
 bool StationClient::writeWord(const RegisterBlock &block, int registerNumber, quint16 raw)
 {
     return sendFixed(StationFrames::wordWriteRequest(m_station, block, registerNumber, raw));

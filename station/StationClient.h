@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // One station on the line, spoken to through the family frame functions and reply parsers.
@@ -30,6 +31,12 @@ public:
     // Every register of a block, or one of them.
     std::optional<BlockValues> readBlock(const RegisterBlock &block);
     std::optional<BlockValues> readOne(const RegisterBlock &block, int registerNumber);
+    // Every register of each block in turn, each block asked for as soon as the one before it
+    // has come, so that the line stays busy while `take` handles it. Ends at the first block
+    // without a good reply or the first `take` that returns false, and returns its index
+    // (blocks.size() when all were read and taken); the line is quiet again by then.
+    qsizetype readBlocks(const QList<RegisterBlock> &blocks,
+                         const std::function<bool(const BlockValues &values)> &take);
 
     // One register written; true once the controller acknowledged it.
     bool writeWord(const RegisterBlock &block, int registerNumber, quint16 raw);
