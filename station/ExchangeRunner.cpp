@@ -65,7 +65,7 @@ bool ExchangeRunner::open()
     m_ended.clear();
     QObject::connect(m_queue.get(), &ExchangeQueue::answered, m_queue.get(),
                      [this](quint64 request, const QByteArray &bytes) {
-                         m_ended.push_back({request, bytes, true});
+                         m_ended.push_back({request, true, bytes, true});
                      });
     QObject::connect(m_queue.get(), &ExchangeQueue::failed, m_queue.get(),
                      [this](quint64 request, const QString &reason, ExchangeQueue::Failure why) {
@@ -73,7 +73,7 @@ bool ExchangeRunner::open()
                          m_lost = m_lost || why == ExchangeQueue::Failure::PortLost;
                          m_interrupted =
                              m_interrupted || why == ExchangeQueue::Failure::Interrupted;
-                         m_ended.push_back({request, std::nullopt, m_queue->heardAnything()});
+                         m_ended.push_back({request, false, {}, m_queue->heardAnything()});
                      });
     if (m_options.trace)
         m_queue->setTrace([this](char direction, QByteArrayView bytes, const QString &note) {
@@ -155,9 +155,12 @@ std::optional<QByteArray> ExchangeRunner::waitFor(quint64 request)
         return std::nullopt;
     }
     m_heard = it->heard;
-    std::optional<QByteArray> reply = std::move(it->reply);
+    const bool answered = it->answered;
+    QByteArray reply = std::move(it->reply);
     // Those before it are answers nobody waits for any more.
     m_ended.erase(m_ended.begin(), std::next(it));
+    if (!answered)
+        return std::nullopt;
     return reply;
 }
 

@@ -116,7 +116,8 @@ private:
     struct Ended
     {
         quint64 request;
-        std::optional<QByteArray> reply;
+        bool answered;
+        QByteArray reply;
         bool heard;
     };
     std::deque<Ended> m_ended;
