@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace {
 std::optional<QList<RegisterKind>> kindsFrom(const QString &option, const QString &text,
@@ -135,21 +136,20 @@ int runBackup(const CommandLine &line)
         const QList<RegisterBlock> blocks = backupBlocks(*kinds, patterns, limits);
         ProgressBar bar(QStringLiteral("station %1").arg(client.station()), blocks.size(),
                         progressShown(line));
-        bool written = true;
-        int writeErrno = 0;
-        qsizetype taken = 0;
-        const qsizetype read = client.readBlocks(blocks, [&](const BlockValues &values) {
-            errno = 0;
-            written = writer.writeBlock(blocks.at(taken++), values.words, values.texts);
-            // The line is quieted after a failed write, which may leave errno its own.
-            writeErrno = errno;
-            bar.advance();
-            return written;
-        });
-        if (!written) {
-            errno = writeErrno;
-            return saveFailed();
-        }
+        // A file that takes no more ends the backup, after the block already asked for.
+        std::optional<int> saveStatus;
+        const qsizetype read =
+            client.readBlocks(blocks, [&](const RegisterBlock &block, const BlockValues &values) {
+                errno = 0;
+                if (!writer.writeBlock(block, values.words, values.texts)) {
+                    saveStatus = saveFailed();
+                    return false;
+                }
+                bar.advance();
+                return true;
+            });
+        if (saveStatus)
+            return *saveStatus;
         if (read < blocks.size())
             return stationFailure(
                 client, ExitCode::LineFault,

@@ -63,17 +63,12 @@ void ExchangeQueue::sendNext()
         m_attempt = 0;
         m_heard = false;
     }
-    if (m_cancelled || (m_stopCheck && m_stopCheck())) {
-        fail(QStringLiteral("interrupted"), Failure::Interrupted);
-        return;
-    }
-    if (!m_port.portOpen()) {
-        fail(lostText(), Failure::PortLost);
-        return;
-    }
     const Request &request = m_current->request;
-    if (request.frame.isEmpty()) {
-        fail(QStringLiteral("the request cannot be framed"), Failure::Unframed);
+    if (const std::optional<Failure> why = endsUnsent(request)) {
+        fail(*why == Failure::Interrupted ? QStringLiteral("interrupted")
+             : *why == Failure::PortLost  ? lostText()
+                                          : QStringLiteral("the request cannot be framed"),
+             *why);
         return;
     }
     ++m_requestCount;
@@ -164,13 +159,23 @@ void ExchangeQueue::attemptFailed(const QString &reason, Failure why)
     sendSoon();
 }
 
+std::optional<ExchangeQueue::Failure> ExchangeQueue::endsUnsent(const Request &request) const
+{
+    if (m_cancelled || (m_stopCheck && m_stopCheck()))
+        return Failure::Interrupted;
+    if (!m_port.portOpen())
+        return Failure::PortLost;
+    if (request.frame.isEmpty())
+        return Failure::Unframed;
+    return std::nullopt;
+}
+
 bool ExchangeQueue::mayGoAhead() const
 {
-    // A request that would end at once (a stop, a lost port, no frame) keeps its turn, so that
-    // each request still ends after the one before it.
+    // A request that would end at once keeps its turn, so that each request still ends after
+    // the one before it.
     return !m_queue.empty() && m_queue.front().request.ahead && !m_sendQueued &&
-           !m_queue.front().request.frame.isEmpty() && m_port.portOpen() &&
-           !(m_stopCheck && m_stopCheck());
+           !endsUnsent(m_queue.front().request);
 }
 
 void ExchangeQueue::succeed(const QByteArray &reply)

@@ -90,6 +90,9 @@ private:
 
     // The next request, or the one on the line once more, after the current signal returns.
     void sendSoon();
+    // Why `request` would end without being sent (a stop, a lost port, no frame); none when
+    // it can go.
+    std::optional<Failure> endsUnsent(const Request &request) const;
     // Whether the next queued request goes before the answer of the one just ended.
     bool mayGoAhead() const;
     void sendNext();

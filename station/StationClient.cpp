@@ -36,8 +36,9 @@ std::optional<BlockValues> StationClient::readOne(const RegisterBlock &block, in
     return StationFrames::readValues(block, registerNumber, limits(), *reply);
 }
 
-qsizetype StationClient::readBlocks(const QList<RegisterBlock> &blocks,
-                                    const std::function<bool(const BlockValues &values)> &take)
+qsizetype StationClient::readBlocks(
+    const QList<RegisterBlock> &blocks,
+    const std::function<bool(const RegisterBlock &block, const BlockValues &values)> &take)
 {
     const FirmwareLimits firmware = limits();
     const auto queue = [&](qsizetype i) {
@@ -51,8 +52,8 @@ qsizetype StationClient::readBlocks(const QList<RegisterBlock> &blocks,
         if (i + 1 < blocks.size())
             next = queue(i + 1);
         const std::optional<QByteArray> reply = m_runner.waitFor(asked);
-        if (!reply ||
-            !take(StationFrames::readValues(blocks.at(i), AllRegisters, firmware, *reply))) {
+        if (!reply || !take(blocks.at(i), StationFrames::readValues(blocks.at(i), AllRegisters,
+                                                                    firmware, *reply))) {
             m_runner.settle();
             return i;
         }

@@ -35,8 +35,9 @@ public:
     // has come, so that the line stays busy while `take` handles it. Ends at the first block
     // without a good reply or the first `take` that returns false, and returns its index
     // (blocks.size() when all were read and taken); the line is quiet again by then.
-    qsizetype readBlocks(const QList<RegisterBlock> &blocks,
-                         const std::function<bool(const BlockValues &values)> &take);
+    qsizetype readBlocks(
+        const QList<RegisterBlock> &blocks,
+        const std::function<bool(const RegisterBlock &block, const BlockValues &values)> &take);
 
     // One register written; true once the controller acknowledged it.
     bool writeWord(const RegisterBlock &block, int registerNumber, quint16 raw);

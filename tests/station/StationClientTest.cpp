@@ -89,22 +89,27 @@ void StationClientTest::nextRequestGoesBeforeTheReplyIsHandled()
     const QList<RegisterBlock> blocks = {
         {RegisterKind::Rpd, 1}, {RegisterKind::Rpd, 2}, {RegisterKind::Rpd, 3}};
     QList<int> taken;
+    QList<int> takenBlocks;
     QList<int> onLine;
-    const qsizetype read = client.readBlocks(blocks, [&](const BlockValues &values) {
-        const int pattern = values.words.value(0) / 100;
-        taken << pattern;
-        onLine << int(port->written().size());
-        if (pattern == stopAt)
-            stop = true;
-        if (pattern == refused)
-            return false;
-        if (port->written().size() > pattern)
-            answerSoon(pattern + 1);
-        return true;
-    });
+    const qsizetype read =
+        client.readBlocks(blocks, [&](const RegisterBlock &block, const BlockValues &values) {
+            const int pattern = values.words.value(0) / 100;
+            takenBlocks << block.pattern;
+            taken << pattern;
+            onLine << int(port->written().size());
+            if (pattern == stopAt)
+                stop = true;
+            if (pattern == refused)
+                return false;
+            if (port->written().size() > pattern)
+                answerSoon(pattern + 1);
+            return true;
+        });
     QCOMPARE(read, result);
     QCOMPARE(onLine, sentWhenTaken);
     QCOMPARE(taken.size(), sentWhenTaken.size());
+    // Each block's values are the reply to its own request.
+    QCOMPARE(takenBlocks, taken);
     for (int i = 0; i < taken.size(); ++i)
         QCOMPARE(taken[i], i + 1);
     QCOMPARE(port->written().size(), sent);
