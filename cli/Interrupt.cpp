@@ -29,12 +29,18 @@ void openWakePipe()
     if (g_wakeRead >= 0)
         return;
     int ends[2];
+#if defined(Q_OS_LINUX)
+    // One call where the portable way takes seven, in every command's start.
+    if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0)
+        return;
+#else
     if (::pipe(ends) != 0)
         return;
     for (const int end : ends) {
         ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
         ::fcntl(end, F_SETFD, FD_CLOEXEC);
     }
+#endif
     g_wakeRead = ends[0];
     g_wakeWrite = ends[1];
 }

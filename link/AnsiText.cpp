@@ -26,18 +26,31 @@ bool isAscii(QStringView text)
 }
 } // namespace
 
+// Without a page, the locale is not asked for ASCII text: the first question costs a command
+// line's start some page faults into Qt's locale code.
+QString AnsiText::decode(QByteArrayView bytes)
+{
+    return isAscii(bytes) ? QString::fromLatin1(bytes) : decodeWith(bytes, codePage());
+}
+
 QString AnsiText::decode(QByteArrayView bytes, int page)
 {
-    if (isAscii(bytes))
-        return QString::fromLatin1(bytes);
-    return decodeWith(bytes, page);
+    return isAscii(bytes) ? QString::fromLatin1(bytes) : decodeWith(bytes, page);
+}
+
+QByteArray AnsiText::encode(QStringView text)
+{
+    return isAscii(text) ? text.toLatin1() : encodeWith(text, codePage());
 }
 
 QByteArray AnsiText::encode(QStringView text, int page)
 {
-    if (isAscii(text))
-        return text.toLatin1();
-    return encodeWith(text, page);
+    return isAscii(text) ? text.toLatin1() : encodeWith(text, page);
+}
+
+bool AnsiText::canEncode(QStringView text)
+{
+    return isAscii(text) || canEncodeWith(text, codePage());
 }
 
 bool AnsiText::canEncode(QStringView text, int page)

@@ -18,12 +18,16 @@ public:
     static int codePage();
 
     // Every byte is converted, zero bytes included; nothing is trimmed. A byte that does not
-    // decode becomes U+FFFD.
-    static QString decode(QByteArrayView bytes, int page = codePage());
+    // decode becomes U+FFFD. Without `page`, this PC's code page, asked for only when the text
+    // is not plain ASCII.
+    static QString decode(QByteArrayView bytes);
+    static QString decode(QByteArrayView bytes, int page);
     // A character the code page cannot hold becomes "?".
-    static QByteArray encode(QStringView text, int page = codePage());
+    static QByteArray encode(QStringView text);
+    static QByteArray encode(QStringView text, int page);
     // Whether encode() keeps every character: none would become "?" or a look-alike.
-    static bool canEncode(QStringView text, int page = codePage());
+    static bool canEncode(QStringView text);
+    static bool canEncode(QStringView text, int page);
 
 private:
     // The conversions proper, for text that is not plain ASCII.

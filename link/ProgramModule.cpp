@@ -8,28 +8,51 @@
 
 #if defined(Q_OS_UNIX)
 #include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
 #else
 #include <QLibrary>
 #endif
 
 namespace {
+// The folder of the running program, its links resolved. On Linux the kernel's own link is
+// already that: one call, where applicationDirPath() resolves it again, one call per folder,
+// and first runs Qt's file-information code, some page faults into a command line's start.
+QString programFolder()
+{
+#if defined(Q_OS_LINUX)
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length > 0 && length < ssize_t(sizeof path)) {
+        const QString file = QFile::decodeName(QByteArray(path, length));
+        const qsizetype slash = file.lastIndexOf(u'/');
+        if (slash > 0)
+            return file.left(slash);
+    }
+#endif
+    return QCoreApplication::applicationDirPath();
+}
+
 // The first that loads wins; the package's folder serves a copy of the program elsewhere, such
 // as ~/bin.
 QStringList moduleCandidates(const QString &file)
 {
-    const QDir programFolder(QCoreApplication::applicationDirPath());
+    const QString folder = programFolder();
 #if defined(Q_OS_UNIX)
     const QString name = file + QStringLiteral(".so");
 #else
     const QString &name = file; // QLibrary adds the system's suffix
 #endif
-    QStringList candidates{
-        programFolder.filePath(name),
-        QDir::cleanPath(programFolder.filePath(QLatin1String(BuildInfo::modulesFromProgram))) +
-            QLatin1Char('/') + name,
-        QLatin1String(BuildInfo::packagedModules) + QLatin1Char('/') + name};
-    candidates.removeDuplicates();
-    return candidates;
+    const QString candidates[] = {
+        folder + u'/' + name,
+        QDir::cleanPath(folder + u'/' + QLatin1String(BuildInfo::modulesFromProgram)) + u'/' + name,
+        QLatin1String(BuildInfo::packagedModules) + u'/' + name};
+    QStringList distinct;
+    for (const QString &candidate : candidates) {
+        if (!distinct.contains(candidate))
+            distinct.append(candidate);
+    }
+    return distinct;
 }
 
 // The entry point of the module at `path`; null, with `why`, when it does not load or lacks it.
