@@ -110,15 +110,15 @@ bool Exchange::send(const QByteArray &frame, int threshold)
     m_echoDropped = 0;
     m_firstTellingByte = firstTellingByte(frame);
     m_port.setRThreshold(threshold);
-    // Written first, so that the bytes are on their way while the rest is set up: nothing that
-    // comes back is read before this returns to the event loop.
+    // Written first, so that the bytes are on their way while the time-out is set up.
     m_port.setOutput(frame);
     if (!m_port.portOpen()) {
         // The write failed and the port is gone: that is reported, not a time-out.
         m_waiting = false;
         return false;
     }
-    // Unless a reply was taken in the meantime, as a port that answers at once may give one.
+    // A serial port's reply is read from the event loop, after this returns; a port that
+    // answers inside the write may already have ended the exchange.
     if (m_waiting)
         m_timer.arm();
     return true;
