@@ -364,11 +364,11 @@ void CliBackupEndToEndTest::failedBackupLeavesNoFile()
     old.close();
     QVERIFY(c.sim->setFaults({"RSD noreply"}));
     const CliResult result = CliProcess::run(
-        QStringList{"backup", "-o", path("old.csv"), "--patterns", "2", "--timeout", "100"} +
+        QStringList{"backup", "-o", path("old.csv"), "--patterns", "2", "--timeout", "300"} +
         c.port());
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.err, QStringLiteral("vq742-cli: station 1: backup: RSD pattern 2 segment 1: no "
-                                        "reply within 100 ms; no file written\n"));
+                                        "reply within 300 ms; no file written\n"));
     QCOMPARE(fileBytes(path("old.csv")), QByteArray("the earlier backup\n"));
     // No temporary file left beside it either.
     QCOMPARE(QFileInfo(path("old.csv")).dir().entryList({"old.csv*"}, QDir::Files),

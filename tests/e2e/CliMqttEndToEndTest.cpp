@@ -202,8 +202,10 @@ void CliMqttEndToEndTest::silentStationSaidOnceAndItsReturn()
     QVERIFY(sim.start());
     const QString log = dir.filePath("run.csv");
     Cli cli;
-    cli.start({"log", "--port", sim.linkPath(), "--station", "1,3", "--interval", "100ms",
-               "--timeout", "50", "--retries", "0", "-o", log});
+    // Time-outs long enough that a station that answers is never late on a busy machine:
+    // there a 50 ms one once saw a second silence of station 1.
+    cli.start({"log", "--port", sim.linkPath(), "--station", "1,3", "--interval", "400ms",
+               "--timeout", "250", "--retries", "0", "-o", log});
     QVERIFY(QTest::qWaitFor([&] { return trailing(log, 1, "ok") >= 3; }, 20000));
     QVERIFY(sim.setFaults({"RCV noreply"}));
     QVERIFY(QTest::qWaitFor([&] { return trailing(log, 1, "no reply") >= 3; }, 20000));
@@ -220,7 +222,7 @@ void CliMqttEndToEndTest::silentStationSaidOnceAndItsReturn()
         }
     }
     const QByteArray saidSilent =
-        QStringLiteral("station 1: no reply since %1 UTC (no reply within 50 ms)")
+        QStringLiteral("station 1: no reply since %1 UTC (no reply within 250 ms)")
             .arg(silentSince)
             .toUtf8();
     QVERIFY2(cli.linesWith(saidSilent) == 1, cli.errors().constData());
